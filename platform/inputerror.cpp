@@ -1,0 +1,36 @@
+#include "platform/inputerror.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+InputErrorRecorderScope::Recorder& recorder() {
+    static InputErrorRecorderScope::Recorder instance;
+    return instance;
+}
+} // namespace
+
+void reportInputError(const QString& message) {
+    if (recorder()) {
+        recorder()(message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Input Error"), message,
+                    QMessageBox::Ok, QApplication::activeWindow());
+    // The message can quote what the user typed; it must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+InputErrorRecorderScope::InputErrorRecorderScope(Recorder recorder_)
+    : previous_(std::exchange(recorder(), std::move(recorder_))) {}
+
+InputErrorRecorderScope::~InputErrorRecorderScope() {
+    recorder() = std::move(previous_);
+}
+
+} // namespace platform

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs every benchmark of a build and prints its figures.
+set -eu
+build_dir=${1:-build/default}
+for bench in "$build_dir"/bench/bench_*; do
+    [ -x "$bench" ] || continue
+    echo "== $(basename "$bench")"
+    "$bench"
+done

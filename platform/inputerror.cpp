@@ -19,8 +19,8 @@ void reportInputError(const QString& message) {
         recorder()(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Input Error"), message,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Input Error"), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
     // The message can quote what the user typed; it must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();

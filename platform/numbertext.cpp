@@ -16,21 +16,27 @@ namespace {
 
 struct Notation {
     int radix;
-    const char* name;              // "binary", as in "a binary digit"
-    char prefixLetter;             // the letter after '0' in the optional prefix, or 0
-    int maxSignificantDigits;      // digits that fit in 64 bits
-    const char* allowed;           // what the notation accepts, for the messages
+    const char* name;         // "binary", as in "a binary digit"
+    char prefixLetter;        // the letter after '0' in the optional prefix, or 0
+    int maxSignificantDigits; // digits that fit in 64 bits
+    const char* allowed;      // what the notation accepts, for the messages
     const char* example;
 };
 
-constexpr Notation binary{2, "binary", 'b', 64,
+constexpr Notation binary{2,
+                          "binary",
+                          'b',
+                          64,
                           "A binary number uses only the digits 0 and 1, optionally after 0b.",
                           "11111111"};
-constexpr Notation decimal{10, "decimal", 0, 19,
-                           "A decimal number is an optional + or - followed by the digits 0 to 9.",
-                           "255"};
+constexpr Notation decimal{
+    10,   "decimal", 0, 19, "A decimal number is an optional + or - followed by the digits 0 to 9.",
+    "255"};
 constexpr Notation hexadecimal{
-    16, "hexadecimal", 'x', 16,
+    16,
+    "hexadecimal",
+    'x',
+    16,
     "A hexadecimal number uses the digits 0 to 9 and the letters A to F, optionally after 0x.",
     "FF"};
 
@@ -85,8 +91,7 @@ qsizetype userPosition(QStringView text, qsizetype index) {
     return position;
 }
 
-[[noreturn]] void throwStrayCharacter(QStringView text, qsizetype index,
-                                      const Notation& notation) {
+[[noreturn]] void throwStrayCharacter(QStringView text, qsizetype index, const Notation& notation) {
     throw FormatException(QStringLiteral("%1 at position %2 is not a %3 digit. %4")
                               .arg(describeCharacter(text, index))
                               .arg(userPosition(text, index))
@@ -117,11 +122,12 @@ qsizetype userPosition(QStringView text, qsizetype index) {
 
 [[noreturn]] void throwTooManyDigits(qsizetype significant, const Notation& notation) {
     if (notation.radix == 10)
-        throw OverflowException(QStringLiteral(
-            "The number is too large for 64 bits: a decimal number lies between "
-            "-9223372036854775808 and 9223372036854775807."));
+        throw OverflowException(
+            QStringLiteral("The number is too large for 64 bits: a decimal number lies between "
+                           "-9223372036854775808 and 9223372036854775807."));
     throw OverflowException(
-        QStringLiteral("A %1 number holds at most %2 significant digits (64 bits); this one has %3.")
+        QStringLiteral(
+            "A %1 number holds at most %2 significant digits (64 bits); this one has %3.")
             .arg(QLatin1String(notation.name))
             .arg(notation.maxSignificantDigits)
             .arg(significant));

@@ -1,4 +1,5 @@
-// platform: reading and writing number texts in radix 2, 10 and 16, and the three ways a read fails.
+// platform: reading and writing number texts in radix 2, 10 and 16, and the three ways a read
+// fails.
 #pragma once
 
 #include <QString>

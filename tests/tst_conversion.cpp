@@ -49,31 +49,33 @@ void TestConversion::convertsAndStores_data() {
     QTest::addColumn<qint64>("value");
 
     const qint64 max64 = std::numeric_limits<qint64>::max();
-    QTest::newRow("decimal2Binary 255") << &Conversion::decimal2Binary << "255" << "11111111"
-                                        << qint64(255);
-    QTest::newRow("decimal2Hex 4096") << &Conversion::decimal2Hex << "4096" << "1000"
-                                      << qint64(4096);
-    QTest::newRow("hex2Decimal FF") << &Conversion::hex2Decimal << "FF" << "255" << qint64(255);
-    QTest::newRow("binary2Decimal 1010") << &Conversion::binary2Decimal << "1010" << "10"
-                                         << qint64(10);
-    QTest::newRow("hex2Binary 10") << &Conversion::hex2Binary << "10" << "10000" << qint64(16);
-    QTest::newRow("binary2Hex 100000000") << &Conversion::binary2Hex << "100000000" << "100"
-                                          << qint64(256);
-    QTest::newRow("decimal2Binary max") << &Conversion::decimal2Binary << "9223372036854775807"
-                                        << QString(63, u'1') << max64;
-    QTest::newRow("decimal2Hex -1") << &Conversion::decimal2Hex << "-1" << "FFFFFFFFFFFFFFFF"
-                                    << qint64(-1);
-    QTest::newRow("binary2Decimal 64 ones") << &Conversion::binary2Decimal << QString(64, u'1')
-                                            << "-1" << qint64(-1);
-    QTest::newRow("hex2Decimal min") << &Conversion::hex2Decimal << "8000000000000000"
-                                     << "-9223372036854775808"
-                                     << std::numeric_limits<qint64>::min();
+    QTest::newRow("decimal2Binary 255") << &Conversion::decimal2Binary << "255"
+                                        << "11111111" << qint64(255);
+    QTest::newRow("decimal2Hex 4096") << &Conversion::decimal2Hex << "4096"
+                                      << "1000" << qint64(4096);
+    QTest::newRow("hex2Decimal FF") << &Conversion::hex2Decimal << "FF"
+                                    << "255" << qint64(255);
+    QTest::newRow("binary2Decimal 1010") << &Conversion::binary2Decimal << "1010"
+                                         << "10" << qint64(10);
+    QTest::newRow("hex2Binary 10") << &Conversion::hex2Binary << "10"
+                                   << "10000" << qint64(16);
+    QTest::newRow("binary2Hex 100000000") << &Conversion::binary2Hex << "100000000"
+                                          << "100" << qint64(256);
+    QTest::newRow("decimal2Binary max")
+        << &Conversion::decimal2Binary << "9223372036854775807" << QString(63, u'1') << max64;
+    QTest::newRow("decimal2Hex -1") << &Conversion::decimal2Hex << "-1"
+                                    << "FFFFFFFFFFFFFFFF" << qint64(-1);
+    QTest::newRow("binary2Decimal 64 ones")
+        << &Conversion::binary2Decimal << QString(64, u'1') << "-1" << qint64(-1);
+    QTest::newRow("hex2Decimal min")
+        << &Conversion::hex2Decimal << "8000000000000000"
+        << "-9223372036854775808" << std::numeric_limits<qint64>::min();
     const Routine all[] = {&Conversion::decimal2Binary, &Conversion::decimal2Hex,
                            &Conversion::hex2Binary,     &Conversion::hex2Decimal,
                            &Conversion::binary2Decimal, &Conversion::binary2Hex};
     for (Routine routine : all)
-        QTest::addRow("zero, routine %d", int(&routine - all)) << routine << "0" << "0"
-                                                               << qint64(0);
+        QTest::addRow("zero, routine %d", int(&routine - all)) << routine << "0"
+                                                               << "0" << qint64(0);
 }
 
 void TestConversion::convertsAndStores() {
@@ -96,16 +98,20 @@ void TestConversion::failureShowsOneBoxAndKeepsTheFields_data() {
 
     QTest::newRow("decimal past max") << &Conversion::decimal2Binary << "9223372036854775808"
                                       << "The number is too large";
-    QTest::newRow("decimal empty") << &Conversion::decimal2Hex << "" << "The box holds no number";
+    QTest::newRow("decimal empty") << &Conversion::decimal2Hex << ""
+                                   << "The box holds no number";
     QTest::newRow("binary digit 2, to decimal") << &Conversion::binary2Decimal << "102"
                                                 << "“2” at position 3";
-    QTest::newRow("binary digit 2, to hex") << &Conversion::binary2Hex << "2" << "“2” at position 1";
-    QTest::newRow("binary signed") << &Conversion::binary2Hex << "-1" << "A binary number takes no";
+    QTest::newRow("binary digit 2, to hex") << &Conversion::binary2Hex << "2"
+                                            << "“2” at position 1";
+    QTest::newRow("binary signed") << &Conversion::binary2Hex << "-1"
+                                   << "A binary number takes no";
     QTest::newRow("hex letter G, to binary") << &Conversion::hex2Binary << "G"
                                              << "“G” at position 1";
     QTest::newRow("hex too long") << &Conversion::hex2Decimal << QString(17, u'F')
                                   << "A hexadecimal number holds at most 16";
-    QTest::newRow("hex empty") << &Conversion::hex2Binary << "" << "The box holds no number";
+    QTest::newRow("hex empty") << &Conversion::hex2Binary << ""
+                               << "The box holds no number";
 }
 
 void TestConversion::failureShowsOneBoxAndKeepsTheFields() {

@@ -76,8 +76,8 @@ void TestNumberText::readsValidText_data() {
     QTest::newRow("bin 63 ones") << QString(63, u'1') << 2 << max64;
     QTest::newRow("bin 64 ones is -1") << QString(64, u'1') << 2 << qint64(-1);
     QTest::newRow("bin bit 63 alone is min") << "1" + QString(63, u'0') << 2 << min64;
-    QTest::newRow("bin 64 digits behind zeros") << QString(100, u'0') + QString(64, u'1') << 2
-                                                << qint64(-1);
+    QTest::newRow("bin 64 digits behind zeros")
+        << QString(100, u'0') + QString(64, u'1') << 2 << qint64(-1);
     QTest::newRow("bin blanks") << "\t101 " << 2 << qint64(5);
 
     QTest::newRow("hex small letters") << "ff" << 16 << qint64(255);
@@ -124,8 +124,8 @@ void TestNumberText::rejectsText_data() {
     QTest::newRow("dec hex prefix") << "0x10" << 10 << Failure::Malformed;
     QTest::newRow("dec decimal point") << "1.5" << 10 << Failure::Malformed;
     QTest::newRow("dec sign after digits") << "5-" << 10 << Failure::Malformed;
-    QTest::newRow("dec malformed beats overflow") << QString(30, u'9') + "x" << 10
-                                                  << Failure::Malformed;
+    QTest::newRow("dec malformed beats overflow")
+        << QString(30, u'9') + "x" << 10 << Failure::Malformed;
 
     QTest::newRow("bin digit 2") << "1021" << 2 << Failure::Malformed;
     QTest::newRow("bin hex prefix") << "0x101" << 2 << Failure::Malformed;
@@ -134,8 +134,8 @@ void TestNumberText::rejectsText_data() {
     QTest::newRow("bin minus") << "-101" << 2 << Failure::Unusable;
     QTest::newRow("bin plus") << "+101" << 2 << Failure::Unusable;
     QTest::newRow("bin malformed beats sign") << "-102" << 2 << Failure::Malformed;
-    QTest::newRow("bin malformed beats length") << QString(70, u'1') + "2" << 2
-                                                << Failure::Malformed;
+    QTest::newRow("bin malformed beats length")
+        << QString(70, u'1') + "2" << 2 << Failure::Malformed;
 
     QTest::newRow("hex letter G") << "FG" << 16 << Failure::Malformed;
     QTest::newRow("hex prefix only") << "0x" << 16 << Failure::Malformed;
@@ -143,8 +143,8 @@ void TestNumberText::rejectsText_data() {
     QTest::newRow("hex 17 digits") << "1" + QString(16, u'0') << 16 << Failure::OutOfRange;
     QTest::newRow("hex minus") << "-FF" << 16 << Failure::Unusable;
     QTest::newRow("hex signed prefix") << "+0xFF" << 16 << Failure::Unusable;
-    QTest::newRow("hex malformed beats length") << QString(20, u'F') + "G" << 16
-                                                << Failure::Malformed;
+    QTest::newRow("hex malformed beats length")
+        << QString(20, u'F') + "G" << 16 << Failure::Malformed;
 }
 
 void TestNumberText::rejectsText() {
@@ -283,7 +283,8 @@ void TestNumberText::answersAMegabyteAtOnce() {
     const QString pasted = QString(1 << 20, u'1') + u'2';
     QString message;
     QCOMPARE(failureOf(pasted, 2, &message), Failure::Malformed);
-    QVERIFY2(message.contains(QStringLiteral("position %1").arg(pasted.size())), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("position %1").arg(pasted.size())),
+             qPrintable(message));
     QCOMPARE(failureOf(QString(1 << 20, u'1'), 2), Failure::OutOfRange);
 }
 

@@ -1,0 +1,21 @@
+#include "platform/application.h"
+#include "window/form1.h"
+
+#include <QApplication>
+
+// The command line is never read: the toolkit gets an argument list of its own, so no option
+// typed after the program's name (-style, -platform, --help, ...) changes anything.
+int main(int, char**) {
+    platform::setApartmentStateSTA();
+
+    static char programName[] = "radix-convert";
+    static char* arguments[] = {programName, nullptr};
+    static int argumentCount = 1;
+    QApplication application(argumentCount, arguments);
+
+    platform::DoEvents();
+    Form1 window;
+    platform::Run(window);
+    // Closing the window is the one way the program ends, and that is always a success.
+    return 0;
+}

@@ -1,0 +1,27 @@
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#ifdef Q_OS_WIN
+#include <objbase.h>
+#endif
+
+namespace platform {
+
+void setApartmentStateSTA() {
+#ifdef Q_OS_WIN
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
+}
+
+void DoEvents() {
+    QCoreApplication::processEvents();
+}
+
+void Run(QWidget& window) {
+    window.show();
+    QApplication::exec();
+}
+
+} // namespace platform

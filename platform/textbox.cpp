@@ -1,0 +1,97 @@
+#include "platform/textbox.h"
+
+#include "platform/numbertext.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace platform {
+
+TextBox::TextBox(QWidget* parent)
+    : QPlainTextEdit(parent) {}
+
+QString TextBox::Text() const {
+    // toPlainText() would turn no-break spaces into plain ones; the raw text keeps every
+    // character, with the paragraph separator between blocks.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, Environment::NewLine);
+    return text;
+}
+
+void TextBox::setText(const QString& text) {
+    setPlainText(cased(text));
+}
+
+void TextBox::appendText(const QString& text) {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(cased(text));
+}
+
+void TextBox::setUpperCaseCharacterCasing(bool upperCase) {
+    upperCase_ = upperCase;
+}
+
+void TextBox::setHideSelection(bool hide) {
+    QPalette colours = palette();
+    const QPalette defaults = QApplication::palette(this);
+    const QPalette::ColorGroup group = QPalette::Inactive;
+    colours.setBrush(group, QPalette::Highlight,
+                     hide ? colours.brush(group, QPalette::Base)
+                          : defaults.brush(group, QPalette::Highlight));
+    colours.setBrush(group, QPalette::HighlightedText,
+                     hide ? colours.brush(group, QPalette::Text)
+                          : defaults.brush(group, QPalette::HighlightedText));
+    setPalette(colours);
+}
+
+void TextBox::scrollToCaret() {
+    ensureCursorVisible();
+}
+
+void TextBox::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    if (!upperCase_ || text == text.toUpper()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent capital(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                      event->nativeVirtualKey(), event->nativeModifiers(), text.toUpper(),
+                      event->isAutoRepeat(), event->count(), event->device());
+    QPlainTextEdit::keyPressEvent(&capital);
+    event->setAccepted(capital.isAccepted());
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (!upperCase_ || commit == commit.toUpper()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent capital(event->preeditString(), event->attributes());
+    capital.setCommitString(commit.toUpper(), event->replacementStart(),
+                            event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&capital);
+    event->setAccepted(capital.isAccepted());
+}
+
+void TextBox::insertFromMimeData(const QMimeData* source) {
+    if (!upperCase_ || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData capital;
+    capital.setText(source->text().toUpper());
+    QPlainTextEdit::insertFromMimeData(&capital);
+}
+
+QString TextBox::cased(const QString& text) const {
+    return upperCase_ ? text.toUpper() : text;
+}
+
+} // namespace platform

@@ -1,0 +1,438 @@
+#include "window/form1.h"
+
+#include "conversion/conversion.h"
+#include "platform/inputerror.h"
+#include "platform/numbertext.h"
+#include "platform/radiobutton.h"
+#include "platform/textbox.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <limits>
+
+using platform::TextBox;
+
+namespace {
+
+// Every position and size below is in design units: pixels of a font whose average character is
+// 5 × 13 pixels. They are scaled to the real default font, so the window keeps its proportions
+// and every text fits whatever font the desktop uses.
+class DesignUnits {
+public:
+    DesignUnits() {
+        const QFontMetricsF metrics(QApplication::font());
+        x_ = metrics.averageCharWidth() / 5.0;
+        y_ = metrics.height() / 13.0;
+    }
+    int x(int units) const { return qRound(units * x_); }
+    int y(int units) const { return qRound(units * y_); }
+    QRect rect(int left, int top, int width, int height) const {
+        return {x(left), y(top), x(width), y(height)};
+    }
+    QSize size(int width, int height) const { return {x(width), y(height)}; }
+
+private:
+    double x_ = 1;
+    double y_ = 1;
+};
+
+const char* const tabIndexProperty = "tabIndex";
+
+template <typename Control>
+Control* createControl(QWidget* parent, const char* name, int tabIndex) {
+    auto* control = new Control(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setProperty(tabIndexProperty, tabIndex);
+    return control;
+}
+
+QRadioButton* createRadioButton(QWidget* parent, const char* name, const char* text, int tabIndex) {
+    auto* button = createControl<QRadioButton>(parent, name, tabIndex);
+    button->setText(QLatin1String(text));
+    return button;
+}
+
+QGroupBox* createGroupBox(QWidget* parent, const char* name, const char* text, int tabIndex) {
+    auto* group = createControl<QGroupBox>(parent, name, tabIndex);
+    group->setTitle(QLatin1String(text));
+    group->setFocusPolicy(Qt::NoFocus);
+    return group;
+}
+
+QWidget* createPage(const char* name, int tabIndex) {
+    auto* page = createControl<QWidget>(nullptr, name, tabIndex);
+    page->setBackgroundRole(QPalette::Window);
+    page->setAutoFillBackground(true);
+    return page;
+}
+
+TextBox* createTextBox(QWidget* parent, const char* name, int tabIndex,
+                       const char* accessibleName) {
+    auto* box = createControl<TextBox>(parent, name, tabIndex);
+    box->setAccessibleName(QLatin1String(accessibleName));
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab leaves the box instead of typing a tab character.
+    box->setTabChangesFocus(true);
+    box->setText(QString());
+    return box;
+}
+
+void setBackground(QWidget* widget, QPalette::ColorRole role) {
+    QPalette colours = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setBrush(group, QPalette::Base, colours.brush(group, role));
+    widget->setPalette(colours);
+}
+
+TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QTextDocument* history) {
+    auto* box = createTextBox(parent, name, tabIndex, "History");
+    box->setDocument(history);
+    box->setReadOnly(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setUpperCaseCharacterCasing(true);
+    setBackground(box, QPalette::ToolTipBase);
+    return box;
+}
+
+// The smallest width that holds the value: a value of zero or more by the unsigned range of the
+// width, a negative one by its signed two's-complement range (-128 still fits in a byte).
+int bitWidthOf(qint64 value) {
+    if (value < 0) {
+        if (value >= std::numeric_limits<qint8>::min())
+            return 8;
+        if (value >= std::numeric_limits<qint16>::min())
+            return 16;
+        if (value >= std::numeric_limits<qint32>::min())
+            return 32;
+        return 64;
+    }
+    if (value < 256)
+        return 8;
+    if (value < 65536)
+        return 16;
+    if (value < 4294967296)
+        return 32;
+    return 64;
+}
+
+// The focus order of the controls under a parent: by ascending tab index, equal indexes in the
+// order of creation, each container followed by its own controls.
+void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
+    QList<QWidget*> children;
+    if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            children << tabs->widget(i);
+    } else {
+        children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    }
+    children.removeIf([](QWidget* w) { return !w->property(tabIndexProperty).isValid(); });
+    std::stable_sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) {
+        return a->property(tabIndexProperty).toInt() < b->property(tabIndexProperty).toInt();
+    });
+    for (QWidget* child : std::as_const(children)) {
+        order << child;
+        appendFocusOrder(child, order);
+    }
+}
+
+} // namespace
+
+struct Form1::Direction {
+    QRadioButton* Form1::*button;
+    TextBox* Form1::*input;
+    QString (*routine)(const QString&);
+    TextBox* Form1::*history;
+};
+
+Form1::Form1() {
+    InitializeComponent();
+}
+
+Form1::~Form1() = default;
+
+void Form1::InitializeComponent() {
+    createControls();
+    placeControls();
+    setTabOrder();
+    setWindowProperties();
+
+    tabControl1->setCurrentIndex(0);
+    connect(tabControl1, &QTabWidget::currentChanged, this,
+            &Form1::tabControl1_SelectedIndexChanged);
+    connect(btnConvert, &QPushButton::clicked, this, &Form1::btnConvert_Click);
+}
+
+// Creates the controls in the order of the window's tree, each parent before its children.
+void Form1::createControls() {
+    history = new QTextDocument(this);
+    history->setDocumentLayout(new QPlainTextDocumentLayout(history));
+
+    tabControl1 = createControl<QTabWidget>(this, "tabControl1", 7);
+
+    tabDecimal = createPage("tabDecimal", 2);
+    txtFromDecResult = createHistoryBox(tabDecimal, "txtFromDecResult", 10, history);
+    groupBox4 = createGroupBox(tabDecimal, "groupBox4", "To...", 11);
+    radioButtonFromDecToHex =
+        createRadioButton(groupBox4, "radioButtonFromDecToHex", "Hexadecimal", 2);
+    radioButtonFromDecToBin = createRadioButton(groupBox4, "radioButtonFromDecToBin", "Binary", 1);
+    groupBoxFromDecBitWidth = createGroupBox(tabDecimal, "groupBoxFromDecBitWidth", "Bit Width", 9);
+    radioButtonFromDec8Bit =
+        createRadioButton(groupBoxFromDecBitWidth, "radioButtonFromDec8Bit", "Byte (8bit)", 3);
+    radioButtonFromDec16Bit =
+        createRadioButton(groupBoxFromDecBitWidth, "radioButtonFromDec16Bit", "Word (16bit)", 2);
+    radioButtonFromDec32Bit =
+        createRadioButton(groupBoxFromDecBitWidth, "radioButtonFromDec32Bit", "Dword (32bit)", 1);
+    radioButtonFromDec64Bit =
+        createRadioButton(groupBoxFromDecBitWidth, "radioButtonFromDec64Bit", "Qword (64bit)", 0);
+    txtFromDecInput = createTextBox(tabDecimal, "txtFromDecInput", 8, "Decimal input");
+    tabControl1->addTab(tabDecimal, QStringLiteral("From Decimal"));
+
+    tabBinary = createPage("tabBinary", 0);
+    txtFromBinInput = createTextBox(tabBinary, "txtFromBinInput", 17, "Binary input");
+    txtFromBinResult = createHistoryBox(tabBinary, "txtFromBinResult", 15, history);
+    groupBox3 = createGroupBox(tabBinary, "groupBox3", "To...", 16);
+    radioButtonFromBinToHex =
+        createRadioButton(groupBox3, "radioButtonFromBinToHex", "Hexadecimal", 2);
+    radioButtonFromBinToDec = createRadioButton(groupBox3, "radioButtonFromBinToDec", "Decimal", 1);
+    groupBoxFromBinBitWidth = createGroupBox(tabBinary, "groupBoxFromBinBitWidth", "Bit Width", 14);
+    radioButtonFromBin8bit =
+        createRadioButton(groupBoxFromBinBitWidth, "radioButtonFromBin8bit", "Byte (8bit)", 3);
+    radioButtonFromBin16Bit =
+        createRadioButton(groupBoxFromBinBitWidth, "radioButtonFromBin16Bit", "Word (16bit)", 2);
+    radioButtonFromBin32bit =
+        createRadioButton(groupBoxFromBinBitWidth, "radioButtonFromBin32bit", "Dword (32bit)", 1);
+    radioButtonFromBin64bit =
+        createRadioButton(groupBoxFromBinBitWidth, "radioButtonFromBin64bit", "Qword (64bit)", 0);
+    tabControl1->addTab(tabBinary, QStringLiteral("From Binary"));
+
+    tabHex = createPage("tabHex", 1);
+    txtFromHexInput = createTextBox(tabHex, "txtFromHexInput", 17, "Hexadecimal input");
+    txtFromHexInput->setUpperCaseCharacterCasing(true);
+    setBackground(txtFromHexInput, QPalette::Window);
+    txtFromHexResult = createHistoryBox(tabHex, "txtFromHexResult", 15, history);
+    groupBox1 = createGroupBox(tabHex, "groupBox1", "To...", 16);
+    radioButtonFromHexToDec = createRadioButton(groupBox1, "radioButtonFromHexToDec", "Decimal", 2);
+    radioButtonFromHexToBin = createRadioButton(groupBox1, "radioButtonFromHexToBin", "Binary", 1);
+    groupBoxFromHexBitWidth = createGroupBox(tabHex, "groupBoxFromHexBitWidth", "Bit Width", 14);
+    radioButtonFromHex8bit =
+        createRadioButton(groupBoxFromHexBitWidth, "radioButtonFromHex8bit", "Byte (8bit)", 3);
+    radioButtonFromHex16bit =
+        createRadioButton(groupBoxFromHexBitWidth, "radioButtonFromHex16bit", "Word (16bit)", 2);
+    radioButtonFromHex32bit =
+        createRadioButton(groupBoxFromHexBitWidth, "radioButtonFromHex32bit", "Dword (32bit)", 1);
+    radioButtonFromHex64Bit =
+        createRadioButton(groupBoxFromHexBitWidth, "radioButtonFromHex64Bit", "Qword (64bit)", 0);
+    tabControl1->addTab(tabHex, QStringLiteral("From Hexadecimal"));
+
+    btnConvert = createControl<QPushButton>(this, "btnConvert", 7);
+    btnConvert->setText(QStringLiteral("Convert!"));
+
+    // The user cannot change a width indicator; only the width check sets them.
+    for (QGroupBox* bitWidth :
+         {groupBoxFromDecBitWidth, groupBoxFromBinBitWidth, groupBoxFromHexBitWidth})
+        bitWidth->setEnabled(false);
+    // Setting the document above re-enabled undo; a history that is never edited needs none.
+    history->setUndoRedoEnabled(false);
+}
+
+void Form1::placeControls() {
+    const DesignUnits units;
+
+    // Each page's content reaches 568 × 233 units, plus 6 units to its right and 5 below.
+    for (QWidget* page : {tabDecimal, tabBinary, tabHex})
+        page->setMinimumSize(units.size(568 + 6, 233 + 5));
+    for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
+        result->setGeometry(units.rect(8, 8, 360, 225));
+    for (TextBox* input : {txtFromDecInput, txtFromBinInput, txtFromHexInput})
+        input->setGeometry(units.rect(376, 144, 192, 88));
+    for (QGroupBox* to : {groupBox4, groupBox3, groupBox1})
+        to->setGeometry(units.rect(376, 96, 192, 40));
+    for (QGroupBox* bitWidth :
+         {groupBoxFromDecBitWidth, groupBoxFromBinBitWidth, groupBoxFromHexBitWidth})
+        bitWidth->setGeometry(units.rect(376, 8, 192, 80));
+
+    radioButtonFromDecToHex->setGeometry(units.rect(72, 16, 88, 16));
+    radioButtonFromDecToBin->setGeometry(units.rect(8, 16, 56, 16));
+    radioButtonFromBinToHex->setGeometry(units.rect(88, 16, 88, 16));
+    radioButtonFromBinToDec->setGeometry(units.rect(8, 16, 64, 16));
+    radioButtonFromHexToDec->setGeometry(units.rect(8, 16, 64, 16));
+    radioButtonFromHexToBin->setGeometry(units.rect(88, 16, 56, 16));
+
+    QRadioButton* const indicators[][4] = {{radioButtonFromDec8Bit, radioButtonFromDec16Bit,
+                                            radioButtonFromDec32Bit, radioButtonFromDec64Bit},
+                                           {radioButtonFromBin8bit, radioButtonFromBin16Bit,
+                                            radioButtonFromBin32bit, radioButtonFromBin64bit},
+                                           {radioButtonFromHex8bit, radioButtonFromHex16bit,
+                                            radioButtonFromHex32bit, radioButtonFromHex64Bit}};
+    for (const auto& page : indicators) {
+        page[0]->setGeometry(units.rect(96, 48, 72, 16));
+        page[1]->setGeometry(units.rect(8, 48, 80, 16));
+        page[2]->setGeometry(units.rect(96, 16, 88, 16));
+        page[3]->setGeometry(units.rect(8, 16, 88, 16));
+    }
+
+    // The tab control is as wide as designed and as tall as its tab strip and pages need.
+    const QSize tabsNeed = tabControl1->minimumSizeHint();
+    tabControl1->setGeometry(0, 0, std::max(units.x(582), tabsNeed.width()), tabsNeed.height());
+
+    // "Convert!" sits 3 units below the tab control, its right edge on the tab control's.
+    const QRect tabs = tabControl1->geometry();
+    const QSize button = units.size(110, 24);
+    btnConvert->setGeometry(tabs.right() + 1 - button.width(), tabs.bottom() + 1 + units.y(3),
+                            button.width(), button.height());
+
+    // The client area leaves 8 units right of the tab control and 1 unit below the button.
+    setFixedSize(tabs.width() + units.x(8), btnConvert->geometry().bottom() + 1 + units.y(1));
+}
+
+void Form1::setTabOrder() {
+    QList<QWidget*> order;
+    appendFocusOrder(this, order);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::setWindowProperties() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Convert!"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/radix-convert.ico")));
+    // A fixed size and no maximise button: the window can be neither resized nor maximised.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen));
+    // Return and keypad Enter anywhere in the window click "Convert!"; a multi-line box would
+    // otherwise take them as a line break before any shortcut saw them.
+    qApp->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this ||
+        (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+        return QWidget::eventFilter(watched, event);
+    // A held-down Enter repeats; one press is one command.
+    if (!key->isAutoRepeat())
+        btnConvert->click();
+    event->accept();
+    return true;
+}
+
+// The direction buttons in the order they are tested, each with its page's input box, routine
+// and history box.
+const Form1::Direction* Form1::checkedDirection() const {
+    static const Direction directions[] = {
+        {&Form1::radioButtonFromDecToBin, &Form1::txtFromDecInput, &Conversion::decimal2Binary,
+         &Form1::txtFromDecResult},
+        {&Form1::radioButtonFromDecToHex, &Form1::txtFromDecInput, &Conversion::decimal2Hex,
+         &Form1::txtFromDecResult},
+        {&Form1::radioButtonFromBinToDec, &Form1::txtFromBinInput, &Conversion::binary2Decimal,
+         &Form1::txtFromBinResult},
+        {&Form1::radioButtonFromBinToHex, &Form1::txtFromBinInput, &Conversion::binary2Hex,
+         &Form1::txtFromBinResult},
+        {&Form1::radioButtonFromHexToDec, &Form1::txtFromHexInput, &Conversion::hex2Decimal,
+         &Form1::txtFromHexResult},
+        {&Form1::radioButtonFromHexToBin, &Form1::txtFromHexInput, &Conversion::hex2Binary,
+         &Form1::txtFromHexResult},
+    };
+    for (const Direction& direction : directions)
+        if ((this->*direction.button)->isChecked())
+            return &direction;
+    return nullptr;
+}
+
+void Form1::btnConvert_Click() {
+    const Direction* direction = checkedDirection();
+    if (!direction) {
+        platform::reportInputError(QStringLiteral("Please select a conversion!"));
+        return;
+    }
+    TextBox* source = this->*direction->history;
+    const QString input = (this->*direction->input)->Text();
+    if (!findBitWidth(input)) {
+        const QString output = direction->routine(input);
+        display(input, output, source);
+    }
+    // The three history boxes show one document, so the line is in all three already; only the
+    // source box is brought to its end.
+    focusBottom(source);
+}
+
+void Form1::display(const QString& input, const QString& output, TextBox* destination) {
+    destination->appendText(input + QStringLiteral(" ----> ") + output +
+                            platform::Environment::NewLine);
+}
+
+void Form1::focusBottom(TextBox* txtBox) {
+    txtBox->setHideSelection(true);
+    txtBox->selectAll();
+    txtBox->scrollToCaret();
+}
+
+int Form1::sourceRadix() const {
+    if (radioButtonFromDecToBin->isChecked() || radioButtonFromDecToHex->isChecked())
+        return 10;
+    if (radioButtonFromBinToDec->isChecked() || radioButtonFromBinToHex->isChecked())
+        return 2;
+    return 16;
+}
+
+bool Form1::findBitWidth(const QString& input) {
+    using namespace platform;
+    qint64 value = 0;
+    if (input.length() != 0) {
+        try {
+            value = Convert::ToInt64(input, sourceRadix());
+        } catch (const OverflowException& e) {
+            reportInputError(e.Message());
+            return true;
+        } catch (const FormatException& e) {
+            reportInputError(e.Message());
+            return true;
+        } catch (const ArgumentException& e) {
+            reportInputError(e.Message());
+            return true;
+        }
+    }
+    showBitWidth(bitWidthOf(value));
+    return false;
+}
+
+void Form1::showBitWidth(int bits) {
+    const auto pick = [bits](QRadioButton* b8, QRadioButton* b16, QRadioButton* b32,
+                             QRadioButton* b64) {
+        return bits == 8 ? b8 : bits == 16 ? b16 : bits == 32 ? b32 : b64;
+    };
+    pick(radioButtonFromDec8Bit, radioButtonFromDec16Bit, radioButtonFromDec32Bit,
+         radioButtonFromDec64Bit)
+        ->setChecked(true);
+    pick(radioButtonFromBin8bit, radioButtonFromBin16Bit, radioButtonFromBin32bit,
+         radioButtonFromBin64bit)
+        ->setChecked(true);
+    pick(radioButtonFromHex8bit, radioButtonFromHex16bit, radioButtonFromHex32bit,
+         radioButtonFromHex64Bit)
+        ->setChecked(true);
+}
+
+void Form1::tabControl1_SelectedIndexChanged() {
+    for (QRadioButton* direction :
+         {radioButtonFromDecToBin, radioButtonFromDecToHex, radioButtonFromBinToDec,
+          radioButtonFromBinToHex, radioButtonFromHexToDec, radioButtonFromHexToBin})
+        platform::setChecked(direction, false);
+}

@@ -1,0 +1,86 @@
+// window: Form1, the converter's window: its controls, the Convert command, the width check and
+// the reaction to a change of page.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTextDocument;
+
+namespace platform {
+class TextBox;
+}
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    Form1();
+    ~Form1() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Direction;
+
+    void InitializeComponent();
+    void createControls();
+    void placeControls();
+    void setTabOrder();
+    void setWindowProperties();
+
+    void btnConvert_Click();
+    void tabControl1_SelectedIndexChanged();
+    void display(const QString& input, const QString& output, platform::TextBox* destination);
+    void focusBottom(platform::TextBox* txtBox);
+    bool findBitWidth(const QString& input);
+
+    const Direction* checkedDirection() const;
+    int sourceRadix() const;
+    void showBitWidth(int bits);
+
+    QTabWidget* tabControl1 = nullptr;
+    QWidget* tabBinary = nullptr;
+    QWidget* tabHex = nullptr;
+    QGroupBox* groupBox4 = nullptr;
+    QGroupBox* groupBox1 = nullptr;
+    QGroupBox* groupBox3 = nullptr;
+    QRadioButton* radioButtonFromDecToHex = nullptr;
+    QRadioButton* radioButtonFromDecToBin = nullptr;
+    QPushButton* btnConvert = nullptr;
+    platform::TextBox* txtFromDecResult = nullptr;
+    platform::TextBox* txtFromDecInput = nullptr;
+    platform::TextBox* txtFromBinInput = nullptr;
+    platform::TextBox* txtFromBinResult = nullptr;
+    QRadioButton* radioButtonFromBinToHex = nullptr;
+    QRadioButton* radioButtonFromBinToDec = nullptr;
+    platform::TextBox* txtFromHexInput = nullptr;
+    platform::TextBox* txtFromHexResult = nullptr;
+    QRadioButton* radioButtonFromHexToDec = nullptr;
+    QRadioButton* radioButtonFromHexToBin = nullptr;
+    QGroupBox* groupBoxFromDecBitWidth = nullptr;
+    QGroupBox* groupBoxFromBinBitWidth = nullptr;
+    QGroupBox* groupBoxFromHexBitWidth = nullptr;
+    QRadioButton* radioButtonFromDec8Bit = nullptr;
+    QRadioButton* radioButtonFromDec16Bit = nullptr;
+    QRadioButton* radioButtonFromDec32Bit = nullptr;
+    QRadioButton* radioButtonFromDec64Bit = nullptr;
+    QRadioButton* radioButtonFromBin8bit = nullptr;
+    QRadioButton* radioButtonFromBin16Bit = nullptr;
+    QRadioButton* radioButtonFromBin32bit = nullptr;
+    QRadioButton* radioButtonFromBin64bit = nullptr;
+    QRadioButton* radioButtonFromHex8bit = nullptr;
+    QRadioButton* radioButtonFromHex16bit = nullptr;
+    QRadioButton* radioButtonFromHex32bit = nullptr;
+    QRadioButton* radioButtonFromHex64Bit = nullptr;
+    QWidget* tabDecimal = nullptr;
+
+    // The one history that all three history boxes show: a line added once is in all three.
+    QTextDocument* history = nullptr;
+};

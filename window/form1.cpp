@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 
@@ -128,7 +129,8 @@ int bitWidthOf(qint64 value) {
 }
 
 // The focus order of the controls under a parent: by ascending tab index, equal indexes in the
-// order of creation, each container followed by its own controls.
+// order of creation, each container followed by its own controls. A tab control takes the focus
+// on its tab strip.
 void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
     QList<QWidget*> children;
     if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
@@ -142,7 +144,10 @@ void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
         return a->property(tabIndexProperty).toInt() < b->property(tabIndexProperty).toInt();
     });
     for (QWidget* child : std::as_const(children)) {
-        order << child;
+        if (auto* tabs = qobject_cast<QTabWidget*>(child))
+            order << static_cast<QWidget*>(tabs->tabBar());
+        else if (child->focusPolicy() & Qt::TabFocus)
+            order << child;
         appendFocusOrder(child, order);
     }
 }
@@ -297,6 +302,8 @@ void Form1::placeControls() {
     setFixedSize(tabs.width() + units.x(8), btnConvert->geometry().bottom() + 1 + units.y(1));
 }
 
+// Only controls that take the focus are chained: Qt moves a container's whole chain of children
+// along with it, which would undo the order of controls inside it.
 void Form1::setTabOrder() {
     QList<QWidget*> order;
     appendFocusOrder(this, order);

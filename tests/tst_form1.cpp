@@ -1,0 +1,663 @@
+#include "platform/inputerror.h"
+#include "platform/textbox.h"
+#include "window/form1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using platform::TextBox;
+
+namespace {
+
+// The width indicators of each page, narrowest first.
+const char* const indicatorNames[3][4] = {{"radioButtonFromDec8Bit", "radioButtonFromDec16Bit",
+                                           "radioButtonFromDec32Bit", "radioButtonFromDec64Bit"},
+                                          {"radioButtonFromBin8bit", "radioButtonFromBin16Bit",
+                                           "radioButtonFromBin32bit", "radioButtonFromBin64bit"},
+                                          {"radioButtonFromHex8bit", "radioButtonFromHex16bit",
+                                           "radioButtonFromHex32bit", "radioButtonFromHex64Bit"}};
+const char* const historyNames[] = {"txtFromDecResult", "txtFromBinResult", "txtFromHexResult"};
+const char* const directionNames[] = {"radioButtonFromDecToBin", "radioButtonFromDecToHex",
+                                      "radioButtonFromBinToDec", "radioButtonFromBinToHex",
+                                      "radioButtonFromHexToDec", "radioButtonFromHexToBin"};
+
+QString inputFor(const QString& direction) {
+    if (direction.startsWith("radioButtonFromDec"))
+        return "txtFromDecInput";
+    if (direction.startsWith("radioButtonFromBin"))
+        return "txtFromBinInput";
+    return "txtFromHexInput";
+}
+
+int pageOf(const QString& direction) {
+    return direction.startsWith("radioButtonFromDec")   ? 0
+           : direction.startsWith("radioButtonFromBin") ? 1
+                                                        : 2;
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensInItsStartState();
+    void convertsInEachDirection_data();
+    void convertsInEachDirection();
+    void showsTheBitWidthOnAllPages_data();
+    void showsTheBitWidthOnAllPages();
+    void failuresShowExactlyOneBox_data();
+    void failuresShowExactlyOneBox();
+    void historyGrowsAcrossPages();
+    void onlyTheSourceBoxIsScrolledToItsEnd();
+    void firstCheckedDirectionDecides();
+    void pageChangeUnchecksTheDirectionsOnly();
+    void enterConvertsOnceFromAnyFocus_data();
+    void enterConvertsOnceFromAnyFocus();
+    void lettersAreCapitalsWhereTheyShouldBe();
+    void historyIsReadOnlyButCopyable();
+    void tabMovesThroughEachPageInOrder_data();
+    void tabMovesThroughEachPageInOrder();
+    void controlTreeMatchesTheDesign();
+    void geometryFollowsTheDesignUnits();
+    void windowIsFixedAndCentred();
+
+private:
+    template <typename T = QWidget> T* get(const QString& name) const {
+        auto* control = window_->findChild<T*>(name);
+        if (!control)
+            qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+    TextBox* box(const QString& name) const { return get<TextBox>(name); }
+    QRadioButton* radio(const QString& name) const { return get<QRadioButton>(name); }
+
+    void convert(const QString& direction, const QString& input) {
+        get<QTabWidget>("tabControl1")->setCurrentIndex(pageOf(direction));
+        radio(direction)->setChecked(true);
+        box(inputFor(direction))->setText(input);
+        get<QPushButton>("btnConvert")->click();
+    }
+    QString history() const {
+        const QString text = box("txtFromDecResult")->Text();
+        for (const char* other : {"txtFromBinResult", "txtFromHexResult"})
+            if (box(other)->Text() != text)
+                return "the history boxes differ";
+        return text;
+    }
+    // The width each page shows, or 0 where none is checked; -1 if pages disagree.
+    int shownWidth() const {
+        int shown[3] = {0, 0, 0};
+        for (int page = 0; page < 3; ++page)
+            for (int i = 0; i < 4; ++i)
+                if (radio(indicatorNames[page][i])->isChecked())
+                    shown[page] = shown[page] ? -1 : 8 << i;
+        return shown[0] == shown[1] && shown[1] == shown[2] ? shown[0] : -1;
+    }
+
+    std::unique_ptr<Form1> window_;
+    QStringList boxes_;
+    std::optional<platform::InputErrorRecorderScope> recorder_;
+};
+
+void TestForm1::init() {
+    boxes_.clear();
+    recorder_.emplace([this](const QString& message) { boxes_ << message; });
+    window_ = std::make_unique<Form1>();
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void TestForm1::cleanup() {
+    window_.reset();
+    recorder_.reset();
+}
+
+void TestForm1::opensInItsStartState() {
+    QCOMPARE(get<QTabWidget>("tabControl1")->currentWidget(), get("tabDecimal"));
+    for (TextBox* text : window_->findChildren<TextBox*>())
+        QVERIFY2(text->Text().isEmpty(), qPrintable(text->objectName()));
+    for (QRadioButton* button : window_->findChildren<QRadioButton*>())
+        QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
+    get<QPushButton>("btnConvert")->click();
+    QCOMPARE(boxes_, QStringList{"Please select a conversion!"});
+}
+
+void TestForm1::convertsInEachDirection_data() {
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("decimal to binary") << "radioButtonFromDecToBin"
+                                       << "255"
+                                       << "255 ----> 11111111\n";
+    QTest::newRow("decimal to hex, negative") << "radioButtonFromDecToHex"
+                                              << "-1"
+                                              << "-1 ----> FFFFFFFFFFFFFFFF\n";
+    QTest::newRow("binary to decimal") << "radioButtonFromBinToDec"
+                                       << "1010"
+                                       << "1010 ----> 10\n";
+    QTest::newRow("binary to hex") << "radioButtonFromBinToHex"
+                                   << "100000000"
+                                   << "100000000 ----> 100\n";
+    QTest::newRow("hex to decimal") << "radioButtonFromHexToDec"
+                                    << "FF"
+                                    << "FF ----> 255\n";
+    QTest::newRow("hex to binary") << "radioButtonFromHexToBin"
+                                   << "10"
+                                   << "10 ----> 10000\n";
+    QTest::newRow("input kept as typed, blanks and all") << "radioButtonFromDecToBin"
+                                                         << " +5 "
+                                                         << " +5  ----> 101\n";
+}
+
+void TestForm1::convertsInEachDirection() {
+    QFETCH(QString, direction);
+    QFETCH(QString, input);
+    QFETCH(QString, line);
+
+    convert(direction, input);
+    QCOMPARE(boxes_, QStringList());
+    QCOMPARE(history(), line);
+    QCOMPARE(box(inputFor(direction))->Text(), input);
+
+    // The same command again adds the same line again.
+    get<QPushButton>("btnConvert")->click();
+    QCOMPARE(history(), line + line);
+}
+
+void TestForm1::showsTheBitWidthOnAllPages_data() {
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("width");
+
+    const char* dec = "radioButtonFromDecToBin";
+    const char* bin = "radioButtonFromBinToDec";
+    const char* hex = "radioButtonFromHexToDec";
+    QTest::newRow("dec 0") << dec << "0" << 8;
+    QTest::newRow("dec 255") << dec << "255" << 8;
+    QTest::newRow("dec 256") << dec << "256" << 16;
+    QTest::newRow("dec 65535") << dec << "65535" << 16;
+    QTest::newRow("dec 65536") << dec << "65536" << 32;
+    QTest::newRow("dec 4294967295") << dec << "4294967295" << 32;
+    QTest::newRow("dec 4294967296") << dec << "4294967296" << 64;
+    QTest::newRow("dec max") << dec << "9223372036854775807" << 64;
+    QTest::newRow("dec -1") << dec << "-1" << 8;
+    QTest::newRow("dec -128") << dec << "-128" << 8;
+    QTest::newRow("dec -129") << dec << "-129" << 16;
+    QTest::newRow("dec -32768") << dec << "-32768" << 16;
+    QTest::newRow("dec -32769") << dec << "-32769" << 32;
+    QTest::newRow("dec -2147483648") << dec << "-2147483648" << 32;
+    QTest::newRow("dec -2147483649") << dec << "-2147483649" << 64;
+    QTest::newRow("dec -5000000000") << dec << "-5000000000" << 64;
+    QTest::newRow("dec empty") << dec << "" << 8;
+    QTest::newRow("bin eight ones") << bin << "11111111" << 8;
+    QTest::newRow("bin one and eight zeros") << bin << "100000000" << 16;
+    QTest::newRow("bin one behind fifteen zeros") << bin << "0000000000000001" << 8;
+    QTest::newRow("bin 64 ones is -1") << bin << QString(64, u'1') << 8;
+    QTest::newRow("hex FFFF") << hex << "FFFF" << 16;
+    QTest::newRow("hex 10000") << hex << "10000" << 32;
+    QTest::newRow("hex FFFFFFFF") << hex << "FFFFFFFF" << 32;
+    QTest::newRow("hex 100000000") << hex << "100000000" << 64;
+    QTest::newRow("hex FFFFFFFFFFFFFF80 is -128") << hex << "FFFFFFFFFFFFFF80" << 8;
+    QTest::newRow("hex 8000000000000000 is min") << hex << "8000000000000000" << 64;
+}
+
+void TestForm1::showsTheBitWidthOnAllPages() {
+    QFETCH(QString, direction);
+    QFETCH(QString, input);
+    QFETCH(int, width);
+
+    // Start from another width, so the check must move every page's indicator.
+    convert("radioButtonFromDecToBin", width == 16 ? "1" : "300");
+    QVERIFY(shownWidth() != width);
+    convert(direction, input);
+    QCOMPARE(shownWidth(), width);
+}
+
+void TestForm1::failuresShowExactlyOneBox_data() {
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("addedLine");
+
+    QTest::newRow("no direction") << QString() << "5"
+                                  << "Please select a conversion!"
+                                  << "";
+    QTest::newRow("binary digit 2") << "radioButtonFromBinToHex"
+                                    << "102"
+                                    << "“2” at position 3 is not a binary digit. A binary number "
+                                       "uses only the digits 0 and 1, optionally after 0b."
+                                    << "";
+    QTest::newRow("decimal past max") << "radioButtonFromDecToHex"
+                                      << "9223372036854775808"
+                                      << "The number is too large for 64 bits: a decimal number "
+                                         "lies between -9223372036854775808 and "
+                                         "9223372036854775807."
+                                      << "";
+    QTest::newRow("signed hex") << "radioButtonFromHexToBin"
+                                << "-FF"
+                                << "A hexadecimal number takes no “-” sign: write a negative "
+                                   "number as its 64-bit two's-complement pattern (-1 is 16 F's)."
+                                << "";
+    QTest::newRow("empty input: the routine reports")
+        << "radioButtonFromHexToDec"
+        << ""
+        << "The box holds no number: type a hexadecimal number such as FF."
+        << " ----> ERROR\n";
+}
+
+void TestForm1::failuresShowExactlyOneBox() {
+    QFETCH(QString, direction);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    QFETCH(QString, addedLine);
+
+    convert("radioButtonFromDecToBin", "70000");
+    const QString before = history();
+    QCOMPARE(shownWidth(), 32);
+    boxes_.clear();
+
+    if (direction.isEmpty()) {
+        get<QTabWidget>("tabControl1")->setCurrentIndex(1); // clears the direction
+        box("txtFromBinInput")->setText(input);
+        get<QPushButton>("btnConvert")->click();
+    } else {
+        convert(direction, input);
+    }
+    QCOMPARE(boxes_, QStringList{message});
+    QCOMPARE(history(), before + addedLine);
+    QCOMPARE(shownWidth(), addedLine.isEmpty() ? 32 : 8);
+}
+
+void TestForm1::historyGrowsAcrossPages() {
+    convert("radioButtonFromDecToBin", "255");
+    convert("radioButtonFromBinToDec", "11111111");
+    convert("radioButtonFromHexToBin", "0xff");
+    convert("radioButtonFromDecToHex", "48879");
+    convert("radioButtonFromBinToHex", "");
+    QCOMPARE(boxes_.size(), 1);
+    QCOMPARE(history(), "255 ----> 11111111\n"
+                        "11111111 ----> 255\n"
+                        "0XFF ----> 11111111\n"
+                        "48879 ----> BEEF\n"
+                        " ----> ERROR\n");
+}
+
+void TestForm1::onlyTheSourceBoxIsScrolledToItsEnd() {
+    for (int i = 0; i < 60; ++i)
+        convert("radioButtonFromHexToDec", QString::number(i, 16));
+    QCoreApplication::processEvents();
+    TextBox* source = box("txtFromHexResult");
+    auto endInView = [source] {
+        return source->verticalScrollBar()->value() > 0 &&
+               source->viewport()->rect().contains(source->cursorRect());
+    };
+    QVERIFY(endInView());
+    QVERIFY(source->textCursor().atEnd());
+    for (const char* other : {"txtFromDecResult", "txtFromBinResult"})
+        QCOMPARE(box(other)->verticalScrollBar()->value(), 0);
+
+    // A failed width check adds nothing and still brings the source box to its end.
+    source->verticalScrollBar()->setValue(0);
+    QVERIFY(!endInView());
+    convert("radioButtonFromHexToDec", "XYZ");
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY(endInView());
+}
+
+void TestForm1::firstCheckedDirectionDecides() {
+    // The window never leaves two pages' directions checked; the command still has an order.
+    box("txtFromDecInput")->setText("10");
+    box("txtFromHexInput")->setText("10");
+    radio("radioButtonFromHexToDec")->setChecked(true);
+    radio("radioButtonFromDecToHex")->setChecked(true);
+    get<QPushButton>("btnConvert")->click();
+    QCOMPARE(history(), "10 ----> A\n");
+    QCOMPARE(shownWidth(), 8);
+
+    // The width check reads in the deciding page's radix: 256 is decimal here, not hex.
+    box("txtFromDecInput")->setText("256");
+    get<QPushButton>("btnConvert")->click();
+    QCOMPARE(shownWidth(), 16);
+}
+
+void TestForm1::pageChangeUnchecksTheDirectionsOnly() {
+    convert("radioButtonFromDecToBin", "300");
+    radio("radioButtonFromBinToHex")->setChecked(true);
+    radio("radioButtonFromHexToBin")->setChecked(true);
+    box("txtFromBinInput")->setText("abc");
+    const QString before = history();
+
+    get<QTabWidget>("tabControl1")->setCurrentIndex(2);
+    for (const char* direction : directionNames)
+        QVERIFY2(!radio(direction)->isChecked(), direction);
+    QCOMPARE(shownWidth(), 16);
+    QCOMPARE(history(), before);
+    QCOMPARE(box("txtFromDecInput")->Text(), "300");
+    QCOMPARE(box("txtFromBinInput")->Text(), "abc");
+
+    get<QPushButton>("btnConvert")->click();
+    QCOMPARE(boxes_, QStringList{"Please select a conversion!"});
+    QCOMPARE(history(), before);
+}
+
+void TestForm1::enterConvertsOnceFromAnyFocus_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("input box, Return") << "txtFromDecInput" << int(Qt::Key_Return);
+    QTest::newRow("input box, keypad Enter") << "txtFromDecInput" << int(Qt::Key_Enter);
+    QTest::newRow("direction button") << "radioButtonFromDecToBin" << int(Qt::Key_Return);
+    QTest::newRow("tab strip") << "tabBar" << int(Qt::Key_Return);
+    QTest::newRow("history box") << "txtFromDecResult" << int(Qt::Key_Return);
+    QTest::newRow("button") << "btnConvert" << int(Qt::Key_Enter);
+}
+
+void TestForm1::enterConvertsOnceFromAnyFocus() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+
+    radio("radioButtonFromDecToBin")->setChecked(true);
+    QTest::keyClicks(box("txtFromDecInput"), "7");
+    QWidget* target =
+        focus == "tabBar" ? get<QTabWidget>("tabControl1")->findChild<QTabBar*>() : get(focus);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(history(), "7 ----> 111\n");
+    QCOMPARE(box("txtFromDecInput")->Text(), "7");
+    QCOMPARE(boxes_, QStringList());
+}
+
+void TestForm1::lettersAreCapitalsWhereTheyShouldBe() {
+    QTest::keyClicks(box("txtFromHexInput"), "0xbeef");
+    QCOMPARE(box("txtFromHexInput")->Text(), "0XBEEF");
+    QApplication::clipboard()->setText("cafe");
+    box("txtFromHexInput")->paste();
+    QCOMPARE(box("txtFromHexInput")->Text(), "0XBEEFCAFE");
+
+    for (const char* kept : {"txtFromDecInput", "txtFromBinInput"}) {
+        QTest::keyClicks(box(kept), "0b1x");
+        QCOMPARE(box(kept)->Text(), "0b1x");
+    }
+
+    // What the program puts into the history is stored in capitals, not just drawn so.
+    convert("radioButtonFromBinToHex", "0b1010");
+    convert("radioButtonFromHexToBin", "");
+    QCOMPARE(boxes_.size(), 1);
+    QCOMPARE(history(), "0B1010 ----> A\n ----> ERROR\n");
+}
+
+void TestForm1::historyIsReadOnlyButCopyable() {
+    convert("radioButtonFromDecToHex", "255");
+    TextBox* result = box("txtFromDecResult");
+    result->setFocus();
+    QTest::keyClicks(result, "99");
+    QTest::keyClick(result, Qt::Key_Backspace);
+    QApplication::clipboard()->setText("pasted");
+    result->paste();
+    QCOMPARE(history(), "255 ----> FF\n");
+
+    QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), "255 ----> FF\n");
+}
+
+// Tab stops once in a "To..." group, as radio groups do, on the button with the lower tab index;
+// the arrow keys then move to its neighbour.
+void TestForm1::tabMovesThroughEachPageInOrder_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("neighbour");
+
+    QTest::newRow("decimal") << 0
+                             << QStringList{"txtFromDecInput", "txtFromDecResult",
+                                            "radioButtonFromDecToBin", "btnConvert"}
+                             << "radioButtonFromDecToHex";
+    QTest::newRow("binary") << 1
+                            << QStringList{"txtFromBinResult", "radioButtonFromBinToDec",
+                                           "txtFromBinInput", "btnConvert"}
+                            << "radioButtonFromBinToHex";
+    QTest::newRow("hexadecimal") << 2
+                                 << QStringList{"txtFromHexResult", "radioButtonFromHexToBin",
+                                                "txtFromHexInput", "btnConvert"}
+                                 << "radioButtonFromHexToDec";
+}
+
+void TestForm1::tabMovesThroughEachPageInOrder() {
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
+    QFETCH(QString, neighbour);
+
+    auto* tabs = get<QTabWidget>("tabControl1");
+    tabs->setCurrentIndex(page);
+    QTabBar* strip = tabs->findChild<QTabBar*>();
+    strip->setFocus();
+    QStringList visited;
+    for (qsizetype i = 0; i < order.size() + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    // After the button the focus comes round to the tab strip again.
+    QCOMPARE(visited, order + QStringList{strip->objectName()});
+
+    QWidget* first = get(order[page == 0 ? 2 : 1]);
+    first->setFocus();
+    const bool leftToRight = first->x() < get(neighbour)->x();
+    QTest::keyClick(first, leftToRight ? Qt::Key_Right : Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), get(neighbour));
+}
+
+void TestForm1::controlTreeMatchesTheDesign() {
+    QCOMPARE(window_->objectName(), "Form1");
+    QCOMPARE(window_->windowTitle(), "Convert!");
+    QCOMPARE(get<QPushButton>("btnConvert")->text(), "Convert!");
+
+    QList<QWidget*> topLevelControls;
+    for (QWidget* child : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        topLevelControls << child;
+    QCOMPARE(topLevelControls, QList<QWidget*>({get("tabControl1"), get("btnConvert")}));
+
+    auto* tabs = get<QTabWidget>("tabControl1");
+    const QStringList pageNames{"tabDecimal", "tabBinary", "tabHex"};
+    const QStringList pageTitles{"From Decimal", "From Binary", "From Hexadecimal"};
+    QCOMPARE(tabs->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(tabs->widget(i)->objectName(), pageNames[i]);
+        QCOMPARE(tabs->tabText(i), pageTitles[i]);
+    }
+
+    // Each page's controls in the order they were added, with their kinds.
+    auto childrenOf = [](QWidget* parent) {
+        QStringList names;
+        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->objectName().startsWith("qt_"))
+                names << QString::fromLatin1(child->metaObject()->className()) + " " +
+                             child->objectName();
+        return names;
+    };
+    const QString textBox = "platform::TextBox ";
+    QCOMPARE(childrenOf(get("tabDecimal")),
+             QStringList({textBox + "txtFromDecResult", "QGroupBox groupBox4",
+                          "QGroupBox groupBoxFromDecBitWidth", textBox + "txtFromDecInput"}));
+    QCOMPARE(childrenOf(get("tabBinary")),
+             QStringList({textBox + "txtFromBinInput", textBox + "txtFromBinResult",
+                          "QGroupBox groupBox3", "QGroupBox groupBoxFromBinBitWidth"}));
+    QCOMPARE(childrenOf(get("tabHex")),
+             QStringList({textBox + "txtFromHexInput", textBox + "txtFromHexResult",
+                          "QGroupBox groupBox1", "QGroupBox groupBoxFromHexBitWidth"}));
+    QCOMPARE(childrenOf(get("groupBox4")), QStringList({"QRadioButton radioButtonFromDecToHex",
+                                                        "QRadioButton radioButtonFromDecToBin"}));
+    QCOMPARE(childrenOf(get("groupBox3")), QStringList({"QRadioButton radioButtonFromBinToHex",
+                                                        "QRadioButton radioButtonFromBinToDec"}));
+    QCOMPARE(childrenOf(get("groupBox1")), QStringList({"QRadioButton radioButtonFromHexToDec",
+                                                        "QRadioButton radioButtonFromHexToBin"}));
+
+    const char* const indicatorTexts[] = {"Byte (8bit)", "Word (16bit)", "Dword (32bit)",
+                                          "Qword (64bit)"};
+    const char* const bitWidthGroups[] = {"groupBoxFromDecBitWidth", "groupBoxFromBinBitWidth",
+                                          "groupBoxFromHexBitWidth"};
+    for (int page = 0; page < 3; ++page) {
+        QStringList expected;
+        for (int i = 0; i < 4; ++i) {
+            expected << QString("QRadioButton ") + indicatorNames[page][i];
+            QCOMPARE(radio(indicatorNames[page][i])->text(), indicatorTexts[i]);
+            QVERIFY(!radio(indicatorNames[page][i])->isEnabled());
+        }
+        QCOMPARE(childrenOf(get(bitWidthGroups[page])), expected);
+        QCOMPARE(get<QGroupBox>(bitWidthGroups[page])->title(), "Bit Width");
+        QVERIFY(!get(bitWidthGroups[page])->isEnabled());
+    }
+    for (const char* to : {"groupBox4", "groupBox3", "groupBox1"}) {
+        QCOMPARE(get<QGroupBox>(to)->title(), "To...");
+        QVERIFY(get(to)->isEnabled());
+        QCOMPARE(get(to)->focusPolicy(), Qt::NoFocus);
+    }
+    const QStringList directionTexts{"Binary",      "Hexadecimal", "Decimal",
+                                     "Hexadecimal", "Decimal",     "Binary"};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(radio(directionNames[i])->text(), directionTexts[i]);
+
+    for (const char* name : historyNames) {
+        TextBox* history = box(name);
+        QVERIFY(history->isReadOnly());
+        QVERIFY(history->hasUpperCaseCharacterCasing());
+        QCOMPARE(history->accessibleName(), "History");
+        QCOMPARE(history->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::ToolTipBase));
+        QCOMPARE(history->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(history->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(history->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(history->document(), box("txtFromDecResult")->document());
+        QVERIFY(!history->document()->isUndoRedoEnabled());
+    }
+    const QStringList inputNames{"txtFromDecInput", "txtFromBinInput", "txtFromHexInput"};
+    const QStringList inputLabels{"Decimal input", "Binary input", "Hexadecimal input"};
+    for (int i = 0; i < 3; ++i) {
+        TextBox* input = box(inputNames[i]);
+        QVERIFY(!input->isReadOnly());
+        QCOMPARE(input->accessibleName(), inputLabels[i]);
+        QCOMPARE(input->hasUpperCaseCharacterCasing(), i == 2);
+        QCOMPARE(input->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(input->tabChangesFocus());
+    }
+    QCOMPARE(box("txtFromHexInput")->palette().color(QPalette::Base),
+             QApplication::palette().color(QPalette::Window));
+    QCOMPARE(box("txtFromDecInput")->palette().color(QPalette::Base),
+             QApplication::palette().color(QPalette::Base));
+
+    const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(16, 16)));
+    QVERIFY(iconSizes.contains(QSize(32, 32)));
+}
+
+void TestForm1::geometryFollowsTheDesignUnits() {
+    const QFontMetricsF metrics(QApplication::font());
+    const double sx = metrics.averageCharWidth() / 5.0;
+    const double sy = metrics.height() / 13.0;
+    auto scaled = [&](int x, int y, int w, int h) {
+        return QRectF(x * sx, y * sy, w * sx, h * sy);
+    };
+    auto near = [](const QRect& actual, const QRectF& expected) {
+        return qAbs(actual.x() - expected.x()) <= 1 && qAbs(actual.y() - expected.y()) <= 1 &&
+               qAbs(actual.width() - expected.width()) <= 1 &&
+               qAbs(actual.height() - expected.height()) <= 1;
+    };
+    struct Placed {
+        const char* name;
+        int x, y, w, h;
+    };
+    const Placed table[] = {
+        {"txtFromDecResult", 8, 8, 360, 225},
+        {"groupBox4", 376, 96, 192, 40},
+        {"radioButtonFromDecToHex", 72, 16, 88, 16},
+        {"radioButtonFromDecToBin", 8, 16, 56, 16},
+        {"groupBoxFromDecBitWidth", 376, 8, 192, 80},
+        {"radioButtonFromDec8Bit", 96, 48, 72, 16},
+        {"radioButtonFromDec16Bit", 8, 48, 80, 16},
+        {"radioButtonFromDec32Bit", 96, 16, 88, 16},
+        {"radioButtonFromDec64Bit", 8, 16, 88, 16},
+        {"txtFromDecInput", 376, 144, 192, 88},
+        {"txtFromBinInput", 376, 144, 192, 88},
+        {"txtFromBinResult", 8, 8, 360, 225},
+        {"groupBox3", 376, 96, 192, 40},
+        {"radioButtonFromBinToHex", 88, 16, 88, 16},
+        {"radioButtonFromBinToDec", 8, 16, 64, 16},
+        {"groupBoxFromBinBitWidth", 376, 8, 192, 80},
+        {"radioButtonFromBin8bit", 96, 48, 72, 16},
+        {"radioButtonFromBin16Bit", 8, 48, 80, 16},
+        {"radioButtonFromBin32bit", 96, 16, 88, 16},
+        {"radioButtonFromBin64bit", 8, 16, 88, 16},
+        {"txtFromHexInput", 376, 144, 192, 88},
+        {"txtFromHexResult", 8, 8, 360, 225},
+        {"groupBox1", 376, 96, 192, 40},
+        {"radioButtonFromHexToDec", 8, 16, 64, 16},
+        {"radioButtonFromHexToBin", 88, 16, 56, 16},
+        {"groupBoxFromHexBitWidth", 376, 8, 192, 80},
+        {"radioButtonFromHex8bit", 96, 48, 72, 16},
+        {"radioButtonFromHex16bit", 8, 48, 80, 16},
+        {"radioButtonFromHex32bit", 96, 16, 88, 16},
+        {"radioButtonFromHex64Bit", 8, 16, 88, 16},
+    };
+    for (const Placed& p : table)
+        QVERIFY2(near(get(p.name)->geometry(), scaled(p.x, p.y, p.w, p.h)), p.name);
+
+    // Every text fits its control at the default font.
+    for (QRadioButton* button : window_->findChildren<QRadioButton*>()) {
+        const QStyle* style = button->style();
+        const int textEnd =
+            style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+            style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) +
+            button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(textEnd <= button->width(), qPrintable(button->objectName()));
+    }
+    for (QGroupBox* group : window_->findChildren<QGroupBox*>())
+        QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width(),
+                 qPrintable(group->objectName()));
+
+    const QRect tabs = get("tabControl1")->geometry();
+    QCOMPARE(tabs.topLeft(), QPoint(0, 0));
+    QVERIFY(qAbs(tabs.width() - 582 * sx) <= 1);
+    for (const char* page : {"tabDecimal", "tabBinary", "tabHex"}) {
+        const QSize size = get(page)->size();
+        QVERIFY2(size.width() >= qRound(574 * sx) && size.height() >= qRound(238 * sy), page);
+    }
+    const QRect button = get("btnConvert")->geometry();
+    QVERIFY(qAbs(button.width() - 110 * sx) <= 1 && qAbs(button.height() - 24 * sy) <= 1);
+    QCOMPARE(button.right(), tabs.right());
+    QVERIFY(qAbs(button.top() - (tabs.bottom() + 1 + 3 * sy)) <= 1);
+    QVERIFY(qAbs(window_->width() - 590 * sx) <= 1);
+    QVERIFY(qAbs(window_->height() - (button.bottom() + 1 + sy)) <= 1);
+}
+
+void TestForm1::windowIsFixedAndCentred() {
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QCOMPARE(window_->size(), window_->minimumSize());
+    QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window_->windowFlags() & Qt::WindowCloseButtonHint);
+    const QRect screen = window_->screen()->availableGeometry();
+    QVERIFY(qAbs(window_->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(window_->geometry().center().y() - screen.center().y()) <= 1);
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and checks that a desktop finds everything it needs:
+# the program, a valid desktop entry, the theme icons and valid AppStream metainfo.
+set -eu
+build_dir=$1
+prefix="$build_dir/install-check"
+rm -rf "$prefix"
+cmake --install "$build_dir" --prefix "$prefix" > /dev/null
+
+app_id=org.radixconvert.RadixConvert
+failed=0
+check() {
+    if [ -e "$prefix/$1" ]; then echo "installed: $1"; else echo "MISSING: $1"; failed=1; fi
+}
+check bin/radix-convert
+check "share/applications/$app_id.desktop"
+check share/icons/hicolor/16x16/apps/radix-convert.png
+check share/icons/hicolor/32x32/apps/radix-convert.png
+check "share/metainfo/$app_id.metainfo.xml"
+[ "$failed" -eq 0 ] || exit 1
+
+[ -x "$prefix/bin/radix-convert" ] || { echo "bin/radix-convert is not executable"; exit 1; }
+desktop-file-validate "$prefix/share/applications/$app_id.desktop"
+echo "desktop entry valid"
+appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
+for size in 16 32; do
+    file "$prefix/share/icons/hicolor/${size}x${size}/apps/radix-convert.png" |
+        grep -q "PNG image data, $size x $size" ||
+        { echo "icon ${size}x${size} is not a $size-pixel PNG"; exit 1; }
+done
+echo "icons are PNGs of the right sizes"

@@ -4,7 +4,7 @@ PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench format
+.PHONY: setup build run test check test-asan test-fuzz bench format
 
 setup:
 	@scripts/setup-debian.sh
@@ -16,8 +16,21 @@ build: setup
 run: build
 	@scripts/run-window.sh $(BUILD_DIR)
 
-test: build
+# Every test: the normal build's suites, the same under the sanitizers, and a minute of fuzzing.
+test: check test-asan test-fuzz
+
+check: build
 	ctest --preset $(PRESET)
+
+test-asan: setup
+	cmake --preset asan
+	cmake --build --preset asan --parallel $(JOBS)
+	ctest --preset asan
+
+test-fuzz: setup
+	cmake --preset fuzz
+	cmake --build --preset fuzz --parallel $(JOBS)
+	ctest --preset fuzz
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)

@@ -265,7 +265,7 @@ void TestNumberText::unusableRadix() {
 
 void TestNumberText::roundTripsRandomAndBoundaryValues() {
     QList<qint64> values = {min64, min64 + 1, -1, 0, 1, max64 - 1, max64};
-    for (int bits = 1; bits < 64; ++bits) {
+    for (int bits = 1; bits < 63; ++bits) {
         const qint64 power = qint64(1) << bits;
         values << power - 1 << power << power + 1 << -power << -power - 1 << -power + 1;
     }

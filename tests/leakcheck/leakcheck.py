@@ -23,6 +23,7 @@ import tempfile
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import realwindow  # noqa: E402 (found through the path set just above)
 from realwindow import DECIMAL_INPUT, Failure, RealWindowTest  # noqa: E402

@@ -29,7 +29,7 @@ template <qint64 (*Read)(QStringView), int OutputRadix>
 QString Conversion::convert(const QString& text) {
     try {
         userNum = Read(text);
-        output = Convert::ToString(userNum, OutputRadix);
+        Convert::ToString(userNum, OutputRadix, output);
     } catch (const OverflowException& e) {
         platform::reportInputError(e.Message());
         return QStringLiteral("Error");

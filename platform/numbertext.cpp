@@ -60,11 +60,23 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-bool isDigitOf(QChar c, const Notation& notation) {
+// The value of each ASCII character as a hexadecimal digit, or -1 where it is none.
+constexpr std::array<signed char, 128> digitValues = [] {
+    std::array<signed char, 128> values{};
+    values.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        values[std::size_t('0' + i)] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        values[std::size_t('a' + i)] = static_cast<signed char>(10 + i);
+        values[std::size_t('A' + i)] = static_cast<signed char>(10 + i);
+    }
+    return values;
+}();
+
+int digitValue(QChar c, int radix) {
     const char16_t u = c.unicode();
-    if (notation.radix == 16)
-        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-    return u >= u'0' && u < u'0' + notation.radix;
+    const int value = u < digitValues.size() ? digitValues[u] : -1;
+    return value < radix ? value : -1;
 }
 
 // The character at an index, as the user reads it: a whole code point, invisible ones by number.
@@ -133,33 +145,61 @@ qsizetype userPosition(QStringView text, qsizetype index) {
             .arg(significant));
 }
 
-// Digits that passed validation are ASCII, so each fits in one char.
-template <std::size_t N>
-std::size_t copyDigits(QStringView digits, std::array<char, N>& buffer, std::size_t at) {
-    for (QChar c : digits)
-        buffer[at++] = char(c.unicode());
-    return at;
+// What one pass over the digits found: the magnitude (decimal) or the 64-bit pattern (binary,
+// hexadecimal), and whether the digits ran past what 64 bits hold.
+struct Digits {
+    std::uint64_t value = 0;
+    bool tooLarge = false;
+};
+
+// Reads the digits in one pass. A stray character is reported at once; running past 64 bits is
+// only noted, because a stray character further on still outranks it.
+template <int Radix>
+Digits readDigits(QStringView text, qsizetype begin, qsizetype end, const Notation& notation) {
+    // Decimal magnitudes reach 2^63, that of the smallest value; patterns fill all 64 bits.
+    constexpr std::uint64_t decimalLimit = std::uint64_t{1} << 63;
+    constexpr int bitsPerDigit = Radix == 2 ? 1 : 4;
+    Digits digits;
+    for (qsizetype i = begin; i < end; ++i) {
+        const int digit = digitValue(text[i], Radix);
+        if (digit < 0)
+            throwStrayCharacter(text, i, notation);
+        if constexpr (Radix == 10) {
+            if (digits.value > (decimalLimit - unsigned(digit)) / 10)
+                digits.tooLarge = true;
+            else
+                digits.value = digits.value * 10 + unsigned(digit);
+        } else {
+            digits.tooLarge |= (digits.value >> (64 - bitsPerDigit)) != 0;
+            digits.value = (digits.value << bitsPerDigit) | unsigned(digit);
+        }
+    }
+    return digits;
 }
 
-qint64 readSignificantDigits(QStringView digits, bool negative, const Notation& notation) {
-    std::array<char, 66> buffer{};
-    std::size_t length = 0;
-    if (negative)
-        buffer[length++] = '-';
-    length = copyDigits(digits, buffer, length);
-    const char* first = buffer.data();
-    const char* last = first + length;
+qsizetype significantDigits(QStringView text, qsizetype begin, qsizetype end) {
+    while (begin < end && text[begin] == u'0')
+        ++begin;
+    return end - begin;
+}
 
-    if (notation.radix == 10) {
-        std::int64_t value = 0;
-        if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range)
-            throwTooManyDigits(digits.size(), notation);
-        return value;
+template <int Radix>
+qint64 readNumber(QStringView text, qsizetype begin, qsizetype end, QChar sign,
+                  const Notation& notation) {
+    const Digits digits = readDigits<Radix>(text, begin, end, notation);
+    if constexpr (Radix == 10) {
+        const bool negative = sign == u'-';
+        const std::uint64_t limit = (std::uint64_t{1} << 63) - (negative ? 0 : 1);
+        if (digits.tooLarge || digits.value > limit)
+            throwTooManyDigits(significantDigits(text, begin, end), notation);
+        return std::bit_cast<std::int64_t>(negative ? 0 - digits.value : digits.value);
+    } else {
+        if (!sign.isNull())
+            throwSigned(sign, notation);
+        if (digits.tooLarge)
+            throwTooManyDigits(significantDigits(text, begin, end), notation);
+        return std::bit_cast<std::int64_t>(digits.value);
     }
-    // The digit count has been checked, so the pattern always fits in 64 bits.
-    std::uint64_t pattern = 0;
-    std::from_chars(first, last, pattern, notation.radix);
-    return std::bit_cast<std::int64_t>(pattern);
 }
 
 } // namespace
@@ -194,37 +234,39 @@ qint64 ToInt64(QStringView text, int radix) {
     if (begin == end)
         throwMissingDigits(text.sliced(leadBegin, begin - leadBegin), notation);
 
-    for (qsizetype i = begin; i < end; ++i)
-        if (!isDigitOf(text[i], notation))
-            throwStrayCharacter(text, i, notation);
-
-    if (!sign.isNull() && notation.radix != 10)
-        throwSigned(sign, notation);
-
-    while (begin < end && text[begin] == u'0')
-        ++begin;
-    const QStringView significant = text.sliced(begin, end - begin);
-    if (significant.isEmpty())
-        return 0;
-    if (significant.size() > notation.maxSignificantDigits)
-        throwTooManyDigits(significant.size(), notation);
-    return readSignificantDigits(significant, sign == u'-', notation);
+    switch (notation.radix) {
+    case 2:
+        return readNumber<2>(text, begin, end, sign, notation);
+    case 16:
+        return readNumber<16>(text, begin, end, sign, notation);
+    default:
+        return readNumber<10>(text, begin, end, sign, notation);
+    }
 }
 
 QString ToString(qint64 value, int radix) {
+    QString text;
+    ToString(value, radix, text);
+    return text;
+}
+
+void ToString(qint64 value, int radix, QString& text) {
     const Notation& notation = notationFor(radix);
-    std::array<char, 65> buffer{};
-    const auto result =
+    std::array<char, 64> digits;
+    const auto written =
         notation.radix == 10
-            ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::int64_t{value})
-            : std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+            ? std::to_chars(digits.data(), digits.data() + digits.size(), std::int64_t{value})
+            : std::to_chars(digits.data(), digits.data() + digits.size(),
                             std::bit_cast<std::uint64_t>(std::int64_t{value}), notation.radix);
-    const auto length = qsizetype(result.ptr - buffer.data());
-    if (notation.radix == 16)
-        for (qsizetype i = 0; i < length; ++i)
-            if (buffer[i] >= 'a')
-                buffer[i] = char(buffer[i] - 'a' + 'A');
-    return QString::fromLatin1(buffer.data(), length);
+    const auto length = qsizetype(written.ptr - digits.data());
+    // Resizing keeps the string's own storage when nothing else shares it, so writing into the
+    // same string again and again allocates nothing.
+    text.resize(length);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char digit = digits[std::size_t(i)];
+        out[i] = QLatin1Char(digit >= 'a' ? char(digit - 'a' + 'A') : digit);
+    }
 }
 
 } // namespace Convert

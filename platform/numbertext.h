@@ -52,6 +52,8 @@ qint64 ToInt64(QStringView text, int radix);
 // Writes a value in radix 2, 10 or 16: decimal with a leading '-' for negatives, binary and
 // hexadecimal as the 64-bit two's-complement pattern without leading zeros, in capitals.
 QString ToString(qint64 value, int radix);
+// The same, written into text, whose storage is reused when nothing else shares it.
+void ToString(qint64 value, int radix, QString& text);
 
 } // namespace Convert
 

@@ -1,0 +1,122 @@
+// bare_window: the floor for the start-up benchmark. A plain QWidget top-level holding the same
+// controls as the converter's window, of the same kinds, with the same texts, at the same places
+// and in a window of the same fixed size, so that Qt has the same widgets to create, lay out and
+// paint. It has none of the converter's own work: no window icon, no history document shared by
+// the boxes, no application-wide event filter, no focus order, no palette changes, no signal
+// connections and no conversion code.
+//
+// 1 QTabWidget with 3 page QWidgets; per page 1 history QPlainTextEdit, 1 "Bit Width" QGroupBox
+// (disabled) of 4 QRadioButtons, 1 "To..." QGroupBox of 2 QRadioButtons and 1 input
+// QPlainTextEdit; 1 QPushButton below the tabs: 35 controls.
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The converter's design units: pixels of a font whose average character is 5 × 13 pixels,
+// scaled to the real default font, so both windows come out the same size.
+class Units {
+public:
+    Units() {
+        const QFontMetricsF metrics(QApplication::font());
+        x_ = metrics.averageCharWidth() / 5.0;
+        y_ = metrics.height() / 13.0;
+    }
+    int x(int units) const { return qRound(units * x_); }
+    int y(int units) const { return qRound(units * y_); }
+    QRect rect(int left, int top, int width, int height) const {
+        return {x(left), y(top), x(width), y(height)};
+    }
+
+private:
+    double x_ = 1;
+    double y_ = 1;
+};
+
+struct Radio {
+    const char* text;
+    int left, width;
+};
+
+struct Page {
+    const char* title;
+    Radio to[2];
+};
+
+QPlainTextEdit* addTextBox(QWidget* parent, const QRect& geometry) {
+    auto* box = new QPlainTextEdit(parent);
+    // Both bars are shown in the converter's boxes too: they are part of what is painted.
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setGeometry(geometry);
+    return box;
+}
+
+QGroupBox* addGroupBox(QWidget* parent, const char* title, const QRect& geometry) {
+    auto* group = new QGroupBox(QLatin1String(title), parent);
+    group->setGeometry(geometry);
+    return group;
+}
+
+void addRadioButton(QWidget* parent, const char* text, const QRect& geometry) {
+    auto* button = new QRadioButton(QLatin1String(text), parent);
+    button->setGeometry(geometry);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const Units units;
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Bare"));
+    auto* tabs = new QTabWidget(&window);
+
+    const Page pages[] = {
+        {"From Decimal", {{"Binary", 8, 56}, {"Hexadecimal", 72, 88}}},
+        {"From Binary", {{"Decimal", 8, 64}, {"Hexadecimal", 88, 88}}},
+        {"From Hexadecimal", {{"Decimal", 8, 64}, {"Binary", 88, 56}}},
+    };
+    for (const Page& page : pages) {
+        auto* content = new QWidget;
+        content->setMinimumSize(units.x(568 + 6), units.y(233 + 5));
+        addTextBox(content, units.rect(8, 8, 360, 225));
+        QGroupBox* bitWidth = addGroupBox(content, "Bit Width", units.rect(376, 8, 192, 80));
+        addRadioButton(bitWidth, "Qword (64bit)", units.rect(8, 16, 88, 16));
+        addRadioButton(bitWidth, "Dword (32bit)", units.rect(96, 16, 88, 16));
+        addRadioButton(bitWidth, "Word (16bit)", units.rect(8, 48, 80, 16));
+        addRadioButton(bitWidth, "Byte (8bit)", units.rect(96, 48, 72, 16));
+        bitWidth->setEnabled(false);
+        QGroupBox* to = addGroupBox(content, "To...", units.rect(376, 96, 192, 40));
+        for (const Radio& radio : page.to)
+            addRadioButton(to, radio.text, units.rect(radio.left, 16, radio.width, 16));
+        addTextBox(content, units.rect(376, 144, 192, 88));
+        tabs->addTab(content, QLatin1String(page.title));
+    }
+
+    const QSize tabsNeed = tabs->minimumSizeHint();
+    tabs->setGeometry(0, 0, std::max(units.x(582), tabsNeed.width()), tabsNeed.height());
+    auto* button = new QPushButton(QStringLiteral("Convert!"), &window);
+    const QRect tabArea = tabs->geometry();
+    const int buttonWidth = units.x(110);
+    button->setGeometry(tabArea.right() + 1 - buttonWidth, tabArea.bottom() + 1 + units.y(3),
+                        buttonWidth, units.y(24));
+    window.setFixedSize(tabArea.width() + units.x(8), button->geometry().bottom() + 1 + units.y(1));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen));
+
+    window.show();
+    return QApplication::exec();
+}

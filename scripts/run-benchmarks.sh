@@ -7,3 +7,5 @@ for bench in "$build_dir"/bench/bench_*; do
     echo "== $(basename "$bench")"
     "$bench"
 done
+echo "== startup"
+python3 "$(dirname "$0")/../bench/startup/run_startup_bench.py" "$build_dir"

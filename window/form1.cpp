@@ -314,7 +314,12 @@ void Form1::setTabOrder() {
 void Form1::setWindowProperties() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Convert!"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/radix-convert.ico")));
+    // The same two images as the program file's icon, from their PNG copies: decoding the .ico
+    // at start-up costs a plugin and a few hundred KiB of memory for nothing.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/radix-convert-16.png"));
+    icon.addFile(QStringLiteral(":/icons/radix-convert-32.png"));
+    setWindowIcon(icon);
     // A fixed size and no maximise button: the window can be neither resized nor maximised.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

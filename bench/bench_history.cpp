@@ -5,9 +5,12 @@
 // in the decimal input, "Convert!" is clicked, the waiting events are processed and the window is
 // repainted at once (QWidget::repaint paints synchronously, so each command's time includes
 // drawing the visible history box with its new line and selection). The history is grown to each
-// length by such commands only; at each length a window of commands is timed one by one. The
-// figures printed are the median, 10th and 90th percentiles per command, the ratio of the longest
-// history's median to the empty history's, and the resident memory per history line. The exit
+// length by such commands only; at each length a window of commands is timed one by one. Each
+// timed command alternates with one in a second, freshly opened window whose history is empty, so
+// the ratio of the two compares costs measured at the same moment, whatever else the machine is
+// doing meanwhile. The figures printed are the median, 10th and 90th percentiles per command, the
+// ratio of the longest history's median to the empty history's, and the resident memory per
+// history line (read before the second window opens). The exit
 // status says only whether the window behaved (no input error, one line per command), never how
 // fast it was.
 
@@ -143,10 +146,11 @@ int main(int argc, char** argv) {
                 "Convert!, processEvents(), then window.repaint()\n",
                 qPrintable(QGuiApplication::platformName()));
     std::fflush(stdout);
-    std::printf("%8s %10s %9s %9s %9s %12s %12s %9s\n", "lines", "grow (s)", "median", "p10", "p90",
-                "cmd median", "paint median", "us/line");
+    std::printf("%8s %10s %9s %9s %9s %12s %12s %9s %12s %7s\n", "lines", "grow (s)", "median",
+                "p10", "p90", "cmd median", "paint median", "us/line", "empty median", "ratio");
 
     std::vector<Stats> medians;
+    std::vector<double> sameTimeRatios;
     long long rssEmpty = -1;
     long long rssFull = -1;
     for (int length : kLengths) {
@@ -169,12 +173,19 @@ int main(int argc, char** argv) {
         if (length == kLengths.back())
             rssFull = residentBytes();
 
-        std::vector<double> total, converting, painting;
+        Form1 emptyWindow;
+        emptyWindow.show();
+        QCoreApplication::processEvents();
+        Driver empty(emptyWindow);
+
+        std::vector<double> total, converting, painting, emptyTotal;
         for (int i = 0; i < kTimedCommands; ++i) {
             const auto [convert, paint] = driver.command();
             converting.push_back(convert);
             painting.push_back(paint);
             total.push_back(convert + paint);
+            const auto [emptyConvert, emptyPaint] = empty.command();
+            emptyTotal.push_back(emptyConvert + emptyPaint);
         }
         if (driver.lines() != length + kTimedCommands) {
             std::fprintf(stderr, "bench_history: %d lines after the timed commands, not %d\n",
@@ -183,18 +194,25 @@ int main(int argc, char** argv) {
         }
 
         const Stats all = statsOf(total);
+        const double emptyMedian = statsOf(emptyTotal).median;
         medians.push_back(all);
-        std::printf("%8d %10.2f %9.1f %9.1f %9.1f %12.1f %12.1f %9.1f\n", length, growSeconds,
-                    all.median, all.p10, all.p90, statsOf(converting).median,
-                    statsOf(painting).median, grown > 0 ? growSeconds * 1e6 / grown : 0.0);
+        sameTimeRatios.push_back(all.median / emptyMedian);
+        std::printf("%8d %10.2f %9.1f %9.1f %9.1f %12.1f %12.1f %9.1f %12.1f %7.2f\n", length,
+                    growSeconds, all.median, all.p10, all.p90, statsOf(converting).median,
+                    statsOf(painting).median, grown > 0 ? growSeconds * 1e6 / grown : 0.0,
+                    emptyMedian, sameTimeRatios.back());
         std::fflush(stdout); // a long run shows each length as it is done
     }
     std::printf("(times in microseconds per command; \"grow\" is the time the commands took to "
-                "bring the history to that length)\n\n");
+                "bring the history to that length; \"empty median\" is a window with an empty "
+                "history, timed in turn with the row's)\n\n");
 
-    const double ratio = medians.back().median / medians.front().median;
-    std::printf("median at %d lines / median at 0 lines: %.2f (goal <= %.1f): %s\n",
+    const double ratio = sameTimeRatios.back();
+    std::printf("median at %d lines / median at 0 lines, measured side by side: %.2f "
+                "(goal <= %.1f): %s\n",
                 kLengths.back(), ratio, kRatioGoal, ratio <= kRatioGoal ? "met" : "NOT met");
+    std::printf("median at %d lines / median of the first row, minutes apart: %.2f\n",
+                kLengths.back(), medians.back().median / medians.front().median);
     if (rssEmpty < 0 || rssFull < 0) {
         std::printf("resident memory: not available (no /proc/self/status)\n");
     } else {

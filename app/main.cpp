@@ -13,6 +13,7 @@ int main(int, char**) {
     static int argumentCount = 1;
     QApplication application(argumentCount, arguments);
 
+    // Whatever the toolkit queued while starting is handled before the window is built.
     platform::DoEvents();
     Form1 window;
     platform::Run(window);

@@ -7,7 +7,8 @@ namespace platform {
 
 // A multi-line plain-text box with the few operations the window relies on: its whole text read
 // and set, appending without copying what is there, upper-case character casing, and a selection
-// that is hidden while the box lacks the focus.
+// that is hidden while the box lacks the focus. Set text through setText and appendText: the
+// inherited setPlainText and friends know nothing of the casing.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 

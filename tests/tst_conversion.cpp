@@ -3,6 +3,9 @@
 
 #include <QTest>
 
+#include <limits>
+#include <optional>
+
 using Routine = QString (*)(const QString&);
 Q_DECLARE_METATYPE(Routine)
 
@@ -73,9 +76,9 @@ void TestConversion::convertsAndStores_data() {
     const Routine all[] = {&Conversion::decimal2Binary, &Conversion::decimal2Hex,
                            &Conversion::hex2Binary,     &Conversion::hex2Decimal,
                            &Conversion::binary2Decimal, &Conversion::binary2Hex};
-    for (Routine routine : all)
-        QTest::addRow("zero, routine %d", int(&routine - all)) << routine << "0"
-                                                               << "0" << qint64(0);
+    for (std::size_t i = 0; i < std::size(all); ++i)
+        QTest::addRow("zero, routine %d", int(i)) << all[i] << "0"
+                                                  << "0" << qint64(0);
 }
 
 void TestConversion::convertsAndStores() {

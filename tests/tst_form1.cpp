@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +44,19 @@ QString inputFor(const QString& direction) {
     return "txtFromHexInput";
 }
 
+// Drags a text over a box and drops it there, as the mouse does.
+void dropText(TextBox* target, const QString& text) {
+    QMimeData dragged;
+    dragged.setText(text);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target->viewport(), &drop);
+}
+
 int pageOf(const QString& direction) {
     return direction.startsWith("radioButtonFromDec")   ? 0
            : direction.startsWith("radioButtonFromBin") ? 1
@@ -69,7 +85,9 @@ private slots:
     void pageChangeUnchecksTheDirectionsOnly();
     void enterConvertsOnceFromAnyFocus_data();
     void enterConvertsOnceFromAnyFocus();
+    void heldEnterConvertsOnce();
     void lettersAreCapitalsWhereTheyShouldBe();
+    void historySelectionIsHiddenWithoutFocus();
     void historyIsReadOnlyButCopyable();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
@@ -359,33 +377,59 @@ void TestForm1::pageChangeUnchecksTheDirectionsOnly() {
 }
 
 void TestForm1::enterConvertsOnceFromAnyFocus_data() {
+    QTest::addColumn<QString>("direction");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
 
-    QTest::newRow("input box, Return") << "txtFromDecInput" << int(Qt::Key_Return);
-    QTest::newRow("input box, keypad Enter") << "txtFromDecInput" << int(Qt::Key_Enter);
-    QTest::newRow("direction button") << "radioButtonFromDecToBin" << int(Qt::Key_Return);
-    QTest::newRow("tab strip") << "tabBar" << int(Qt::Key_Return);
-    QTest::newRow("history box") << "txtFromDecResult" << int(Qt::Key_Return);
-    QTest::newRow("button") << "btnConvert" << int(Qt::Key_Enter);
+    const char* dec = "radioButtonFromDecToBin";
+    QTest::newRow("input box, Return") << dec << "txtFromDecInput" << int(Qt::Key_Return) << 0;
+    QTest::newRow("input box, keypad Enter")
+        << dec << "txtFromDecInput" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("input box, Shift+Return")
+        << dec << "txtFromDecInput" << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+    QTest::newRow("input box, Ctrl+Return")
+        << dec << "txtFromDecInput" << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("binary input box") << "radioButtonFromBinToDec"
+                                      << "txtFromBinInput" << int(Qt::Key_Return) << 0;
+    QTest::newRow("hexadecimal input box") << "radioButtonFromHexToDec"
+                                           << "txtFromHexInput" << int(Qt::Key_Return) << 0;
+    QTest::newRow("direction button") << dec << dec << int(Qt::Key_Return) << 0;
+    QTest::newRow("tab strip") << dec << "tabBar" << int(Qt::Key_Return) << 0;
+    QTest::newRow("history box") << dec << "txtFromDecResult" << int(Qt::Key_Return) << 0;
+    QTest::newRow("button") << dec << "btnConvert" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
 }
 
 void TestForm1::enterConvertsOnceFromAnyFocus() {
+    QFETCH(QString, direction);
     QFETCH(QString, focus);
     QFETCH(int, key);
+    QFETCH(int, modifiers);
 
-    radio("radioButtonFromDecToBin")->setChecked(true);
-    QTest::keyClicks(box("txtFromDecInput"), "7");
+    get<QTabWidget>("tabControl1")->setCurrentIndex(pageOf(direction));
+    radio(direction)->setChecked(true);
+    QTest::keyClicks(box(inputFor(direction)), "1");
     QWidget* target =
         focus == "tabBar" ? get<QTabWidget>("tabControl1")->findChild<QTabBar*>() : get(focus);
     target->setFocus();
     QCOMPARE(QApplication::focusWidget(), target);
 
-    QTest::keyClick(target, Qt::Key(key),
-                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    QCOMPARE(history(), "7 ----> 111\n");
-    QCOMPARE(box("txtFromDecInput")->Text(), "7");
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(history(), "1 ----> 1\n");
+    QCOMPARE(box(inputFor(direction))->Text(), "1");
     QCOMPARE(boxes_, QStringList());
+}
+
+void TestForm1::heldEnterConvertsOnce() {
+    convert("radioButtonFromDecToHex", "31");
+    TextBox* input = box("txtFromDecInput");
+    input->setFocus();
+    for (bool repeated : {false, true, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeated);
+        QApplication::sendEvent(input, &press);
+    }
+    QCOMPARE(history(), "31 ----> 1F\n31 ----> 1F\n");
+    QCOMPARE(input->Text(), "31");
 }
 
 void TestForm1::lettersAreCapitalsWhereTheyShouldBe() {
@@ -394,6 +438,13 @@ void TestForm1::lettersAreCapitalsWhereTheyShouldBe() {
     QApplication::clipboard()->setText("cafe");
     box("txtFromHexInput")->paste();
     QCOMPARE(box("txtFromHexInput")->Text(), "0XBEEFCAFE");
+    QInputMethodEvent composed;
+    composed.setCommitString("ab");
+    QApplication::sendEvent(box("txtFromHexInput"), &composed);
+    QCOMPARE(box("txtFromHexInput")->Text(), "0XBEEFCAFEAB");
+    box("txtFromHexInput")->setText(QString());
+    dropText(box("txtFromHexInput"), "dead");
+    QCOMPARE(box("txtFromHexInput")->Text(), "DEAD");
 
     for (const char* kept : {"txtFromDecInput", "txtFromBinInput"}) {
         QTest::keyClicks(box(kept), "0b1x");
@@ -407,6 +458,26 @@ void TestForm1::lettersAreCapitalsWhereTheyShouldBe() {
     QCOMPARE(history(), "0B1010 ----> A\n ----> ERROR\n");
 }
 
+// The command selects the whole history; that selection is drawn only while the box has the focus.
+void TestForm1::historySelectionIsHiddenWithoutFocus() {
+    convert("radioButtonFromDecToBin", "255");
+    TextBox* result = box("txtFromDecResult");
+    const QColor highlight = result->palette().color(QPalette::Active, QPalette::Highlight);
+    auto highlighted = [&] {
+        const QImage shot = result->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += shot.pixelColor(x, y) == highlight;
+        return count;
+    };
+    QVERIFY(result->textCursor().hasSelection());
+    box("txtFromDecInput")->setFocus();
+    QCOMPARE(highlighted(), 0);
+    result->setFocus();
+    QVERIFY(highlighted() > 50);
+}
+
 void TestForm1::historyIsReadOnlyButCopyable() {
     convert("radioButtonFromDecToHex", "255");
     TextBox* result = box("txtFromDecResult");
@@ -415,6 +486,7 @@ void TestForm1::historyIsReadOnlyButCopyable() {
     QTest::keyClick(result, Qt::Key_Backspace);
     QApplication::clipboard()->setText("pasted");
     result->paste();
+    dropText(result, "dropped");
     QCOMPARE(history(), "255 ----> FF\n");
 
     QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);

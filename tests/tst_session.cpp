@@ -54,6 +54,9 @@ const int targetRadix[3][2] = {{2, 16}, {10, 16}, {10, 2}};
 
 // An independent reading of the number syntax, kept deliberately plain: what the window must
 // accept, and the value it must read. Returns nothing for a text it must reject.
+// The model decides what is accepted and what it reads; the wording of a rejection is the
+// reader's own (its messages are checked case by case in tst_numbertext), so the message a box
+// must show is asked of the reader.
 std::optional<qint64> expectedValue(const QString& text, int radix) {
     auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     qsizetype begin = 0, end = text.size();
@@ -265,8 +268,8 @@ void TestSession::randomCommandsKeepEveryRule() {
 
     Inputs inputs(seed);
     int width = 0;
+    QString expectedHistory;
     qsizetype historyLength = 0; // in characters as the document counts them
-    int lines = 0;
 
     for (int step = 0; step < steps; ++step) {
         const QByteArray where =
@@ -334,7 +337,7 @@ void TestSession::randomCommandsKeepEveryRule() {
                                                 added.left(80).toUtf8().toHex(' ') + " expected " +
                                                 expectedLine.left(80).toUtf8().toHex(' '));
             historyLength += grown;
-            ++lines;
+            expectedHistory += expectedLine;
         }
         width = expectedWidthAfter;
         for (const Page& each : pages)
@@ -349,9 +352,9 @@ void TestSession::randomCommandsKeepEveryRule() {
     const QString text = histories[0]->Text();
     QCOMPARE(histories[1]->Text(), text);
     QCOMPARE(histories[2]->Text(), text);
-    QCOMPARE(text.count(u'\n') >= lines, true);
-    qInfo("%d commands, %d history lines, %lld characters of history", steps, lines,
-          qlonglong(historyLength));
+    QVERIFY(text == expectedHistory);
+    qInfo("%d commands, %lld history lines, %lld characters of history", steps,
+          qlonglong(expectedHistory.count(u'\n')), qlonglong(historyLength));
 }
 
 QTEST_MAIN(TestSession)

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <array>
-
 class QGroupBox;
 class QPushButton;
 class QRadioButton;

@@ -6,7 +6,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -38,6 +37,10 @@ void TextBox::setUpperCaseCharacterCasing(bool upperCase) {
 }
 
 void TextBox::setHideSelection(bool hide) {
+    // Every command hides the selection again; only a change needs new colours.
+    if (hide == hideSelection_)
+        return;
+    hideSelection_ = hide;
     QPalette colours = palette();
     const QPalette defaults = QApplication::palette(this);
     const QPalette::ColorGroup group = QPalette::Inactive;

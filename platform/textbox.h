@@ -39,6 +39,7 @@ private:
     QString cased(const QString& text) const;
 
     bool upperCase_ = false;
+    bool hideSelection_ = false;
 };
 
 } // namespace platform

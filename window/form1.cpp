@@ -156,6 +156,7 @@ void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
 
 struct Form1::Direction {
     QRadioButton* Form1::*button;
+    int sourceRadix;
     TextBox* Form1::*input;
     QString (*routine)(const QString&);
     TextBox* Form1::*history;
@@ -275,13 +276,7 @@ void Form1::placeControls() {
     radioButtonFromHexToDec->setGeometry(units.rect(8, 16, 64, 16));
     radioButtonFromHexToBin->setGeometry(units.rect(88, 16, 56, 16));
 
-    QRadioButton* const indicators[][4] = {{radioButtonFromDec8Bit, radioButtonFromDec16Bit,
-                                            radioButtonFromDec32Bit, radioButtonFromDec64Bit},
-                                           {radioButtonFromBin8bit, radioButtonFromBin16Bit,
-                                            radioButtonFromBin32bit, radioButtonFromBin64bit},
-                                           {radioButtonFromHex8bit, radioButtonFromHex16bit,
-                                            radioButtonFromHex32bit, radioButtonFromHex64Bit}};
-    for (const auto& page : indicators) {
+    for (const auto& page : widthIndicators()) {
         page[0]->setGeometry(units.rect(96, 48, 72, 16));
         page[1]->setGeometry(units.rect(8, 48, 80, 16));
         page[2]->setGeometry(units.rect(96, 16, 88, 16));
@@ -346,21 +341,21 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-// The direction buttons in the order they are tested, each with its page's input box, routine
-// and history box.
+// The direction buttons in the order they are tested, each with its page's radix, input box,
+// routine and history box.
 const Form1::Direction* Form1::checkedDirection() const {
     static const Direction directions[] = {
-        {&Form1::radioButtonFromDecToBin, &Form1::txtFromDecInput, &Conversion::decimal2Binary,
+        {&Form1::radioButtonFromDecToBin, 10, &Form1::txtFromDecInput, &Conversion::decimal2Binary,
          &Form1::txtFromDecResult},
-        {&Form1::radioButtonFromDecToHex, &Form1::txtFromDecInput, &Conversion::decimal2Hex,
+        {&Form1::radioButtonFromDecToHex, 10, &Form1::txtFromDecInput, &Conversion::decimal2Hex,
          &Form1::txtFromDecResult},
-        {&Form1::radioButtonFromBinToDec, &Form1::txtFromBinInput, &Conversion::binary2Decimal,
+        {&Form1::radioButtonFromBinToDec, 2, &Form1::txtFromBinInput, &Conversion::binary2Decimal,
          &Form1::txtFromBinResult},
-        {&Form1::radioButtonFromBinToHex, &Form1::txtFromBinInput, &Conversion::binary2Hex,
+        {&Form1::radioButtonFromBinToHex, 2, &Form1::txtFromBinInput, &Conversion::binary2Hex,
          &Form1::txtFromBinResult},
-        {&Form1::radioButtonFromHexToDec, &Form1::txtFromHexInput, &Conversion::hex2Decimal,
+        {&Form1::radioButtonFromHexToDec, 16, &Form1::txtFromHexInput, &Conversion::hex2Decimal,
          &Form1::txtFromHexResult},
-        {&Form1::radioButtonFromHexToBin, &Form1::txtFromHexInput, &Conversion::hex2Binary,
+        {&Form1::radioButtonFromHexToBin, 16, &Form1::txtFromHexInput, &Conversion::hex2Binary,
          &Form1::txtFromHexResult},
     };
     for (const Direction& direction : directions)
@@ -397,12 +392,10 @@ void Form1::focusBottom(TextBox* txtBox) {
     txtBox->scrollToCaret();
 }
 
+// The page of the first checked direction button gives the radix: the buttons are tested page
+// by page, decimal first.
 int Form1::sourceRadix() const {
-    if (radioButtonFromDecToBin->isChecked() || radioButtonFromDecToHex->isChecked())
-        return 10;
-    if (radioButtonFromBinToDec->isChecked() || radioButtonFromBinToHex->isChecked())
-        return 2;
-    return 16;
+    return checkedDirection()->sourceRadix;
 }
 
 bool Form1::findBitWidth(const QString& input) {
@@ -426,20 +419,21 @@ bool Form1::findBitWidth(const QString& input) {
     return false;
 }
 
+Form1::WidthIndicators Form1::widthIndicators() const {
+    return {{{radioButtonFromDec8Bit, radioButtonFromDec16Bit, radioButtonFromDec32Bit,
+              radioButtonFromDec64Bit},
+             {radioButtonFromBin8bit, radioButtonFromBin16Bit, radioButtonFromBin32bit,
+              radioButtonFromBin64bit},
+             {radioButtonFromHex8bit, radioButtonFromHex16bit, radioButtonFromHex32bit,
+              radioButtonFromHex64Bit}}};
+}
+
+// Checks the width on the decimal page, then the binary, then the hexadecimal page; checking
+// one indicator unchecks the one its group showed before.
 void Form1::showBitWidth(int bits) {
-    const auto pick = [bits](QRadioButton* b8, QRadioButton* b16, QRadioButton* b32,
-                             QRadioButton* b64) {
-        return bits == 8 ? b8 : bits == 16 ? b16 : bits == 32 ? b32 : b64;
-    };
-    pick(radioButtonFromDec8Bit, radioButtonFromDec16Bit, radioButtonFromDec32Bit,
-         radioButtonFromDec64Bit)
-        ->setChecked(true);
-    pick(radioButtonFromBin8bit, radioButtonFromBin16Bit, radioButtonFromBin32bit,
-         radioButtonFromBin64bit)
-        ->setChecked(true);
-    pick(radioButtonFromHex8bit, radioButtonFromHex16bit, radioButtonFromHex32bit,
-         radioButtonFromHex64Bit)
-        ->setChecked(true);
+    const std::size_t column = bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : 3;
+    for (const auto& page : widthIndicators())
+        page[column]->setChecked(true);
 }
 
 void Form1::tabControl1_SelectedIndexChanged() {

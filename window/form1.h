@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +28,8 @@ protected:
 
 private:
     struct Direction;
+    // Each page's width indicators, 8 to 64 bits; the pages in the order decimal, binary, hex.
+    using WidthIndicators = std::array<std::array<QRadioButton*, 4>, 3>;
 
     void InitializeComponent();
     void createControls();
@@ -41,6 +45,7 @@ private:
 
     const Direction* checkedDirection() const;
     int sourceRadix() const;
+    WidthIndicators widthIndicators() const;
     void showBitWidth(int bits);
 
     QTabWidget* tabControl1 = nullptr;

@@ -142,9 +142,7 @@ SVG = """\
       <rect x="5" y="5" width="4" height="8" rx="1.5"/>
       <path d="M12.6 7 15 5V13M12 13H18"/>
     </g>
-    <g stroke="#ffe81a">
-      <rect x="5" y="19" width="4" height="8" rx="1.5"/>
-    </g>
+    <rect x="5" y="19" width="4" height="8" rx="1.5" stroke="#ffe81a"/>
   </g>
   <path d="M12 23H14.4L18 28H15.6ZM15.6 23H18L14.4 28H12Z" fill="#ffe81a"/>
   <path d="M23 4V17H19L24 22 29 17H25V4Z" fill="#30e8ff"/>
@@ -153,6 +151,7 @@ SVG = """\
 
 # The sizes rendered from SVG; the smaller ones are the pixel art.
 RENDERED_SIZES = [48, 64, 128, 256]
+
 
 def check_picture(rows):
     size = len(rows)
@@ -249,22 +248,22 @@ def rsvg_convert():
     return tool
 
 
-def render_svg(svg_text, size):
-    """The SVG rendered at size x size as an RGBA PNG, by librsvg."""
+def render_svg(svg_text, *size):
+    """The SVG rendered as an RGBA PNG by librsvg, at its own size or at size x size."""
+    scale = ["-w", str(size[0]), "-h", str(size[0])] if size else []
     with tempfile.TemporaryDirectory() as folder:
         source = pathlib.Path(folder) / "picture.svg"
         source.write_text(svg_text)
-        result = subprocess.run(
-            [rsvg_convert(), "-w", str(size), "-h", str(size), "-f", "png", str(source)],
-            check=True,
-            capture_output=True,
-        )
-    return result.stdout
+        command = [rsvg_convert(), *scale, "-f", "png", str(source)]
+        return subprocess.run(command, check=True, capture_output=True).stdout
 
 
 def own_outputs(here):
     """The files that this script writes without any renderer."""
-    outputs = {here / "radix-convert.ico": ico_file(PICTURES), here / "radix-convert.svg": SVG.encode()}
+    outputs = {
+        here / "radix-convert.ico": ico_file(PICTURES),
+        here / "radix-convert.svg": SVG.encode(),
+    }
     for rows in PICTURES:
         outputs[here / f"radix-convert-{len(rows)}.png"] = png_file(rows)
     return outputs
@@ -280,7 +279,8 @@ def sheet_svg(here):
     pad, label = 16, 18
     sizes = sorted([len(rows) for rows in PICTURES] + RENDERED_SIZES)
     magnified = [(ICON_16, 8), (ICON_32, 4)]
-    width = pad + sum(size + pad for size in sizes) + sum(len(rows) * scale + pad for rows, scale in magnified)
+    width = pad + sum(size + pad for size in sizes)
+    width += sum(len(rows) * scale + pad for rows, scale in magnified)
     band = pad + max(sizes) + label + pad
     backgrounds = [("#ffffff", "#333333"), ("#9a9a9a", "#111111"), ("#2b2b2b", "#dddddd")]
     parts = [
@@ -290,7 +290,7 @@ def sheet_svg(here):
     for index, (background, ink) in enumerate(backgrounds):
         top = index * band
         bottom = top + pad + max(sizes)
-        parts.append(f'<rect x="0" y="{top}" width="{width}" height="{band}" fill="{background}"/>')
+        parts.append(f'<rect y="{top}" width="{width}" height="{band}" fill="{background}"/>')
         x = pad
         for size in sizes:
             data = base64.b64encode((here / f"radix-convert-{size}.png").read_bytes()).decode()
@@ -302,19 +302,24 @@ def sheet_svg(here):
             x += size + pad
         for rows, scale in magnified:
             size = len(rows) * scale
-            parts.append(f'<g transform="translate({x} {bottom - size}) scale({scale})" shape-rendering="crispEdges">')
-            for y, row in enumerate(rows):
-                for column, ch in enumerate(row):
-                    if ch != TRANSPARENT:
-                        red, green, blue = PALETTE[COLOURS[ch]]
-                        parts.append(
-                            f'<rect x="{column}" y="{y}" width="1" height="1" fill="rgb({red},{green},{blue})"/>'
-                        )
+            parts.append(
+                f'<g transform="translate({x} {bottom - size}) scale({scale})"'
+                ' shape-rendering="crispEdges">'
+            )
+            parts.extend(pixel_rects(rows))
             parts.append("</g>")
             parts.append(sheet_label(x + size / 2, bottom, ink, f"{len(rows)} \u00d7{scale}"))
             x += size + pad
     parts.append("</svg>")
     return "\n".join(parts)
+
+
+def pixel_rects(rows):
+    for y, row in enumerate(rows):
+        for x, ch in enumerate(row):
+            if ch != TRANSPARENT:
+                colour = "rgb({},{},{})".format(*PALETTE[COLOURS[ch]])
+                yield f'<rect x="{x}" y="{y}" width="1" height="1" fill="{colour}"/>'
 
 
 def sheet_label(centre, bottom, ink, text):
@@ -325,16 +330,22 @@ def sheet_label(centre, bottom, ink, text):
 
 
 def check(here):
-    stale = [path.name for path, data in own_outputs(here).items() if not path.is_file() or path.read_bytes() != data]
+    stale = [
+        path.name
+        for path, data in own_outputs(here).items()
+        if not path.is_file() or path.read_bytes() != data
+    ]
     for name in stale:
-        print(f"{name} differs from what {pathlib.Path(__file__).name} draws; run it to rewrite the icon files")
+        print(f"{name} is not what {pathlib.Path(__file__).name} draws; run it to write it anew")
     return 1 if stale else 0
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true", help="compare the committed files with this source")
-    parser.add_argument("--sheet", type=pathlib.Path, help="write a PNG sheet of every size to this path")
+    parser.add_argument(
+        "--check", action="store_true", help="compare the committed files with this source"
+    )
+    parser.add_argument("--sheet", type=pathlib.Path, help="write a sheet of every size here")
     args = parser.parse_args()
 
     for rows in PICTURES:
@@ -343,10 +354,7 @@ def main():
     if args.check:
         return check(here)
     if args.sheet:
-        with tempfile.TemporaryDirectory() as folder:
-            source = pathlib.Path(folder) / "sheet.svg"
-            source.write_text(sheet_svg(here))
-            subprocess.run([rsvg_convert(), "-f", "png", "-o", str(args.sheet), str(source)], check=True)
+        args.sheet.write_bytes(render_svg(sheet_svg(here)))
         print(f"{args.sheet}: sheet of every size")
         return 0
 

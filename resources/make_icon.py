@@ -1,20 +1,39 @@
 #!/usr/bin/env python3
-"""Draws the Radix Convert icon and writes it as a Windows .ico and two PNGs.
+"""Draws the Radix Convert icon, at every size, from the one design in this file.
 
-The picture is a plain application window seen from the front: a navy frame,
-a two-row title bar with caption buttons, a light-grey strip, a white client
-area and a one-pixel grey shadow to the right and below. Each picture below is
-one string per row, one character per pixel; edit them and run
+The picture is a blue tile with rounded corners and a dark rim. On it, the
+binary number 01 in white stands above the hexadecimal prefix 0x in yellow, and
+a cyan arrow on the right points down from the one to the other: a number
+written in one base becoming the same number in another.
 
-    python3 resources/make_icon.py
+The design is held twice here, once per kind of image, and drawn alike:
+- ICON_32 and ICON_16 are the pixel art of the two small sizes in the 16 colours
+  of the standard Windows palette, one string per row and one character per
+  pixel. They make the Windows icon and the 16 and 32 pixel PNGs, so those PNGs
+  are the same pixels as the .ico images.
+- SVG is the scalable picture on a 32-unit grid, laid on the pixels of ICON_32.
+  It is installed as the scalable icon, and rendered for the larger sizes.
 
-to rewrite radix-convert.ico, radix-convert-16.png and radix-convert-32.png
-next to this script. The output depends only on the pictures, so running it
-again gives byte-identical files.
+    python3 resources/make_icon.py           writes every icon file next to this script
+    python3 resources/make_icon.py --check   compares the committed files with this source
+    python3 resources/make_icon.py --sheet docs/icons.png
+                                             writes a sheet of every size, real and magnified
+
+Writing or a sheet needs rsvg-convert (Debian: librsvg2-bin) for the large
+sizes; --check needs only Python: it checks the files that this script writes
+by itself (the .ico, the two small PNGs and the SVG), and the test suite checks
+the large PNGs against the SVG. Running the script again gives byte-identical
+files.
 """
 
+import argparse
+import base64
 import pathlib
+import shutil
 import struct
+import subprocess
+import sys
+import tempfile
 import zlib
 
 # The 16 colours of the standard Windows palette, in palette order.
@@ -40,71 +59,98 @@ PALETTE = [
 # Picture character -> palette index; "." is transparent.
 TRANSPARENT = "."
 COLOURS = {
-    "N": 4,  # navy: the frame, and every other pixel of the title bar's second row
-    "B": 12,  # blue: the title bar
-    "C": 14,  # cyan: caption buttons
-    "R": 9,  # red: the close button
-    "S": 7,  # silver: the strip under the title bar
-    "W": 15,  # white: the client area
-    "G": 8,  # grey: the shadow
+    "N": 4,  # navy: the tile's rim
+    "B": 12,  # blue: the tile's face
+    "W": 15,  # white: the binary 01
+    "Y": 11,  # yellow: the hexadecimal 0x
+    "C": 14,  # cyan: the arrow
 }
 
 ICON_32 = [
     "................................",
-    "................................",
-    ".NNNNNNNNNNNNNNNNNNNNNNNNNNNNN..",
-    ".NBBBBBBBBBBBBBBBBBBBBBBBBBBBNG.",
-    ".NBNBNBNBNBNBNBNBNBNCNCNCNNRNNG.",
-    ".NSSSSSSSSSSSSSSSSSSSSSSSSSSSNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWWWWWWWWWWWWWWWWWNG.",
-    ".NNNNNNNNNNNNNNNNNNNNNNNNNNNNNG.",
-    "..GGGGGGGGGGGGGGGGGGGGGGGGGGGGG.",
-    "................................",
+    "...NNNNNNNNNNNNNNNNNNNNNNNNNN...",
+    "..NNBBBBBBBBBBBBBBBBBBBBBBBBNN..",
+    ".NNBBBBBBBBBBBBBBBBBBBBBBBBBBNN.",
+    ".NBBBWWWWBBBBBWWBBBBBBBCCBBBBBN.",
+    ".NBBWWWWWWBBBWWWBBBBBBBCCBBBBBN.",
+    ".NBBWWBBWWBBWWWWBBBBBBBCCBBBBBN.",
+    ".NBBWWBBWWBBBBWWBBBBBBBCCBBBBBN.",
+    ".NBBWWBBWWBBBBWWBBBBBBBCCBBBBBN.",
+    ".NBBWWBBWWBBBBWWBBBBBBBCCBBBBBN.",
+    ".NBBWWBBWWBBBBWWBBBBBBBCCBBBBBN.",
+    ".NBBWWBBWWBBBBWWBBBBBBBCCBBBBBN.",
+    ".NBBWWWWWWBBWWWWWWBBBBBCCBBBBBN.",
+    ".NBBBWWWWBBBWWWWWWBBBBBCCBBBBBN.",
+    ".NBBBBBBBBBBBBBBBBBBBBBCCBBBBBN.",
+    ".NBBBBBBBBBBBBBBBBBBBBBCCBBBBBN.",
+    ".NBBBBBBBBBBBBBBBBBBBBBCCBBBBBN.",
+    ".NBBBBBBBBBBBBBBBBBCCCCCCCCCCBN.",
+    ".NBBBYYYYBBBBBBBBBBBCCCCCCCCBBN.",
+    ".NBBYYYYYYBBBBBBBBBBBCCCCCCBBBN.",
+    ".NBBYYBBYYBBBBBBBBBBBBCCCCBBBBN.",
+    ".NBBYYBBYYBBBBBBBBBBBBBCCBBBBBN.",
+    ".NBBYYBBYYBBBBBBBBBBBBBBBBBBBBN.",
+    ".NBBYYBBYYBBYYBBYYBBBBBBBBBBBBN.",
+    ".NBBYYBBYYBBBYYYYBBBBBBBBBBBBBN.",
+    ".NBBYYBBYYBBBBYYBBBBBBBBBBBBBBN.",
+    ".NBBYYYYYYBBBYYYYBBBBBBBBBBBBBN.",
+    ".NBBBYYYYBBBYYBBYYBBBBBBBBBBBBN.",
+    ".NNBBBBBBBBBBBBBBBBBBBBBBBBBBNN.",
+    "..NNBBBBBBBBBBBBBBBBBBBBBBBBNN..",
+    "...NNNNNNNNNNNNNNNNNNNNNNNNNN...",
     "................................",
 ]
 
 ICON_16 = [
-    "................",
-    ".NNNNNNNNNNNNN..",
-    ".NBBBBBBBBBBBNG.",
-    ".NBNBNBNBNBNBNG.",
-    ".NSSSSSSSSSSSNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NWWWWWWWWWWWNG.",
-    ".NNNNNNNNNNNNNG.",
-    "..GGGGGGGGGGGGG.",
-    "................",
+    "..NNNNNNNNNNNN..",
+    ".NBBBBBBBBBBBBN.",
+    "NBWWWBBWBBBBCBBN",
+    "NBWBWBWWBBBBCBBN",
+    "NBWBWBBWBBBBCBBN",
+    "NBWBWBBWBBBBCBBN",
+    "NBWWWBWWWBBBCBBN",
+    "NBBBBBBBBBBBCBBN",
+    "NBBBBBBBBBBBCBBN",
+    "NBYYYBBBBBCCCCCN",
+    "NBYBYBBBBBBCCCBN",
+    "NBYBYBYBYBBBCBBN",
+    "NBYBYBBYBBBBBBBN",
+    "NBYYYBYBYBBBBBBN",
+    ".NBBBBBBBBBBBBN.",
+    "..NNNNNNNNNNNN..",
 ]
 
 # The .ico holds the images in this order.
 PICTURES = [ICON_32, ICON_16]
+
+# The scalable picture. Its grid is ICON_32's: the unit square (x, y)-(x+1, y+1) is
+# the pixel in column x of row y, so both draw the rim, the digits and the arrow
+# on the same pixels.
+SVG = """\
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">
+  <title>Radix Convert</title>
+  <defs>
+    <linearGradient id="face" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#3060ff"/>
+      <stop offset="1" stop-color="#0010d8"/>
+    </linearGradient>
+  </defs>
+  <rect x="1" y="1" width="30" height="30" rx="4.5" fill="#000080"/>
+  <rect x="2" y="2" width="28" height="28" rx="3.5" fill="url(#face)"/>
+  <g fill="none" stroke-width="2" stroke-linejoin="round">
+    <g stroke="#ffffff">
+      <rect x="5" y="5" width="4" height="8" rx="1.5"/>
+      <path d="M12.6 7 15 5V13M12 13H18"/>
+    </g>
+    <rect x="5" y="19" width="4" height="8" rx="1.5" stroke="#ffe81a"/>
+  </g>
+  <path d="M12 23H14.4L18 28H15.6ZM15.6 23H18L14.4 28H12Z" fill="#ffe81a"/>
+  <path d="M23 4V17H19L24 22 29 17H25V4Z" fill="#30e8ff"/>
+</svg>
+"""
+
+# The sizes rendered from SVG; the smaller ones are the pixel art.
+RENDERED_SIZES = [48, 64, 128, 256]
 
 
 def check_picture(rows):
@@ -195,17 +241,130 @@ def png_file(rows):
     )
 
 
+def rsvg_convert():
+    tool = shutil.which("rsvg-convert")
+    if tool is None:
+        sys.exit("rsvg-convert is needed for the large sizes (Debian: librsvg2-bin)")
+    return tool
+
+
+def render_svg(svg_text, *size):
+    """The SVG rendered as an RGBA PNG by librsvg, at its own size or at size x size."""
+    scale = ["-w", str(size[0]), "-h", str(size[0])] if size else []
+    with tempfile.TemporaryDirectory() as folder:
+        source = pathlib.Path(folder) / "picture.svg"
+        source.write_text(svg_text)
+        command = [rsvg_convert(), *scale, "-f", "png", str(source)]
+        return subprocess.run(command, check=True, capture_output=True).stdout
+
+
+def own_outputs(here):
+    """The files that this script writes without any renderer."""
+    outputs = {
+        here / "radix-convert.ico": ico_file(PICTURES),
+        here / "radix-convert.svg": SVG.encode(),
+    }
+    for rows in PICTURES:
+        outputs[here / f"radix-convert-{len(rows)}.png"] = png_file(rows)
+    return outputs
+
+
+def rendered_outputs(here):
+    return {here / f"radix-convert-{size}.png": render_svg(SVG, size) for size in RENDERED_SIZES}
+
+
+def sheet_svg(here):
+    """Every size side by side at real size, then the two pixel-art sizes magnified, on a
+    light, a mid-grey and a dark background, as a desktop may show them."""
+    pad, label = 16, 18
+    sizes = sorted([len(rows) for rows in PICTURES] + RENDERED_SIZES)
+    magnified = [(ICON_16, 8), (ICON_32, 4)]
+    width = pad + sum(size + pad for size in sizes)
+    width += sum(len(rows) * scale + pad for rows, scale in magnified)
+    band = pad + max(sizes) + label + pad
+    backgrounds = [("#ffffff", "#333333"), ("#9a9a9a", "#111111"), ("#2b2b2b", "#dddddd")]
+    parts = [
+        f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
+        f' width="{width}" height="{band * len(backgrounds)}">'
+    ]
+    for index, (background, ink) in enumerate(backgrounds):
+        top = index * band
+        bottom = top + pad + max(sizes)
+        parts.append(f'<rect y="{top}" width="{width}" height="{band}" fill="{background}"/>')
+        x = pad
+        for size in sizes:
+            data = base64.b64encode((here / f"radix-convert-{size}.png").read_bytes()).decode()
+            parts.append(
+                f'<image x="{x}" y="{bottom - size}" width="{size}" height="{size}"'
+                f' xlink:href="data:image/png;base64,{data}"/>'
+            )
+            parts.append(sheet_label(x + size / 2, bottom, ink, f"{size}"))
+            x += size + pad
+        for rows, scale in magnified:
+            size = len(rows) * scale
+            parts.append(
+                f'<g transform="translate({x} {bottom - size}) scale({scale})"'
+                ' shape-rendering="crispEdges">'
+            )
+            parts.extend(pixel_rects(rows))
+            parts.append("</g>")
+            parts.append(sheet_label(x + size / 2, bottom, ink, f"{len(rows)} \u00d7{scale}"))
+            x += size + pad
+    parts.append("</svg>")
+    return "\n".join(parts)
+
+
+def pixel_rects(rows):
+    for y, row in enumerate(rows):
+        for x, ch in enumerate(row):
+            if ch != TRANSPARENT:
+                colour = "rgb({},{},{})".format(*PALETTE[COLOURS[ch]])
+                yield f'<rect x="{x}" y="{y}" width="1" height="1" fill="{colour}"/>'
+
+
+def sheet_label(centre, bottom, ink, text):
+    return (
+        f'<text x="{centre}" y="{bottom + 14}" fill="{ink}" font-family="DejaVu Sans"'
+        f' font-size="11" text-anchor="middle">{text}</text>'
+    )
+
+
+def check(here):
+    stale = [
+        path.name
+        for path, data in own_outputs(here).items()
+        if not path.is_file() or path.read_bytes() != data
+    ]
+    for name in stale:
+        print(f"{name} is not what {pathlib.Path(__file__).name} draws; run it to write it anew")
+    return 1 if stale else 0
+
+
 def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument(
+        "--check", action="store_true", help="compare the committed files with this source"
+    )
+    parser.add_argument("--sheet", type=pathlib.Path, help="write a sheet of every size here")
+    args = parser.parse_args()
+
     for rows in PICTURES:
         check_picture(rows)
     here = pathlib.Path(__file__).resolve().parent
-    outputs = {here / "radix-convert.ico": ico_file(PICTURES)}
-    for rows in PICTURES:
-        outputs[here / f"radix-convert-{len(rows)}.png"] = png_file(rows)
+    if args.check:
+        return check(here)
+    if args.sheet:
+        args.sheet.write_bytes(render_svg(sheet_svg(here)))
+        print(f"{args.sheet}: sheet of every size")
+        return 0
+
+    outputs = own_outputs(here)
+    outputs.update(rendered_outputs(here))
     for path, data in outputs.items():
         path.write_bytes(data)
         print(f"{path.name}: {len(data)} bytes")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -14,8 +14,10 @@ check() {
 }
 check bin/radix-convert
 check "share/applications/$app_id.desktop"
-check share/icons/hicolor/16x16/apps/radix-convert.png
-check share/icons/hicolor/32x32/apps/radix-convert.png
+for size in 16 32 48 64 128 256; do
+    check "share/icons/hicolor/${size}x${size}/apps/radix-convert.png"
+done
+check share/icons/hicolor/scalable/apps/radix-convert.svg
 check "share/metainfo/$app_id.metainfo.xml"
 [ "$failed" -eq 0 ] || exit 1
 
@@ -23,9 +25,12 @@ check "share/metainfo/$app_id.metainfo.xml"
 desktop-file-validate "$prefix/share/applications/$app_id.desktop"
 echo "desktop entry valid"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
-for size in 16 32; do
+for size in 16 32 48 64 128 256; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/radix-convert.png" |
         grep -q "PNG image data, $size x $size" ||
         { echo "icon ${size}x${size} is not a $size-pixel PNG"; exit 1; }
 done
 echo "icons are PNGs of the right sizes"
+file "$prefix/share/icons/hicolor/scalable/apps/radix-convert.svg" | grep -q "SVG Scalable Vector Graphics" ||
+    { echo "the scalable icon is not an SVG"; exit 1; }
+echo "scalable icon is an SVG"

@@ -632,8 +632,9 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QCOMPARE(input->lineWrapMode(), QPlainTextEdit::NoWrap);
         QVERIFY(input->tabChangesFocus());
     }
+    // The hexadecimal box's explicit background is the text areas' one, as on Windows.
     QCOMPARE(box("txtFromHexInput")->palette().color(QPalette::Base),
-             QApplication::palette().color(QPalette::Window));
+             QApplication::palette().color(QPalette::Base));
     QCOMPARE(box("txtFromDecInput")->palette().color(QPalette::Base),
              QApplication::palette().color(QPalette::Base));
 

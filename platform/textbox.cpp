@@ -41,16 +41,42 @@ void TextBox::setHideSelection(bool hide) {
     if (hide == hideSelection_)
         return;
     hideSelection_ = hide;
+    applySelectionColours();
+}
+
+// A box without the focus draws its selection in the Inactive group's highlight colours, whatever
+// group it is painted in: an active window, an inactive one or a disabled box. A hidden selection
+// takes the unselected colours of the group the box is painted in now, so it does not show, and
+// is set again whenever that group or its colours change.
+void TextBox::applySelectionColours() {
     QPalette colours = palette();
+    const QPalette::ColorGroup shown = colours.currentColorGroup();
     const QPalette defaults = QApplication::palette(this);
-    const QPalette::ColorGroup group = QPalette::Inactive;
-    colours.setBrush(group, QPalette::Highlight,
-                     hide ? colours.brush(group, QPalette::Base)
-                          : defaults.brush(group, QPalette::Highlight));
-    colours.setBrush(group, QPalette::HighlightedText,
-                     hide ? colours.brush(group, QPalette::Text)
-                          : defaults.brush(group, QPalette::HighlightedText));
+    const QPalette::ColorGroup unfocused = QPalette::Inactive;
+    colours.setBrush(unfocused, QPalette::Highlight,
+                     hideSelection_ ? colours.brush(shown, QPalette::Base)
+                                    : defaults.brush(unfocused, QPalette::Highlight));
+    colours.setBrush(unfocused, QPalette::HighlightedText,
+                     hideSelection_ ? colours.brush(shown, QPalette::Text)
+                                    : defaults.brush(unfocused, QPalette::HighlightedText));
     setPalette(colours);
+}
+
+bool TextBox::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::EnabledChange:
+    case QEvent::PaletteChange:
+        // Setting the same colours again changes nothing, so this ends after one round.
+        if (hideSelection_)
+            applySelectionColours();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void TextBox::scrollToCaret() {

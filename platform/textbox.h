@@ -31,12 +31,14 @@ public:
     void scrollToCaret();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     QString cased(const QString& text) const;
+    void applySelectionColours();
 
     bool upperCase_ = false;
     bool hideSelection_ = false;

@@ -274,6 +274,14 @@ void TestForm1::failuresShowExactlyOneBox_data() {
                                 << "A hexadecimal number takes no “-” sign: write a negative "
                                    "number as its 64-bit two's-complement pattern (-1 is 16 F's)."
                                 << "";
+    // A no-break space is not white space to the reader; a box that turned it into a plain
+    // space on reading would let the number through.
+    QTest::newRow("decimal ending in a no-break space")
+        << "radioButtonFromDecToBin"
+        << "12\u00A0"
+        << "The invisible character U+00A0 at position 3 is not a decimal digit. A decimal "
+           "number is an optional + or - followed by the digits 0 to 9."
+        << "";
     QTest::newRow("empty input: the routine reports")
         << "radioButtonFromHexToDec"
         << ""
@@ -632,8 +640,9 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QCOMPARE(input->lineWrapMode(), QPlainTextEdit::NoWrap);
         QVERIFY(input->tabChangesFocus());
     }
+    // The hexadecimal box's explicit background is the text areas' one, as on Windows.
     QCOMPARE(box("txtFromHexInput")->palette().color(QPalette::Base),
-             QApplication::palette().color(QPalette::Window));
+             QApplication::palette().color(QPalette::Base));
     QCOMPARE(box("txtFromDecInput")->palette().color(QPalette::Base),
              QApplication::palette().color(QPalette::Base));
 

@@ -236,6 +236,18 @@ private:
     QRandomGenerator random_;
 };
 
+// What an input box holds once the text is set: the text as generated, in capitals in the
+// hexadecimal box, with each line break a text box stores (CR LF, CR, U+2029, U+FDD0, U+FDD1)
+// as one NewLine. Every other character, a no-break space included, is kept as it is.
+QString asStored(QString text, bool upperCase) {
+    if (upperCase)
+        text = text.toUpper();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (char16_t lineBreak : {u'\r', u'\u2029', u'\uFDD0', u'\uFDD1'})
+        text.replace(QChar(lineBreak), u'\n');
+    return text;
+}
+
 } // namespace
 
 class TestSession : public QObject {
@@ -267,6 +279,9 @@ void TestSession::randomCommandsKeepEveryRule() {
     QVERIFY(histories[1]->document() == history && histories[2]->document() == history);
 
     Inputs inputs(seed);
+    // What each input box holds, from the texts this session put in: the window must read them
+    // exactly, so they are never read back through the box.
+    QString typed[3];
     int width = 0;
     QString expectedHistory;
     qsizetype historyLength = 0; // in characters as the document counts them
@@ -281,7 +296,9 @@ void TestSession::randomCommandsKeepEveryRule() {
         if (choice < 2)
             window.findChild<QRadioButton*>(pages[page].directions[choice])->setChecked(true);
         const int typedInto = inputs.bounded(4) == 0 ? int(inputs.bounded(3)) : page;
-        window.findChild<TextBox*>(pages[typedInto].input)->setText(inputs.next());
+        const QString text = inputs.next();
+        window.findChild<TextBox*>(pages[typedInto].input)->setText(text);
+        typed[typedInto] = asStored(text, pages[typedInto].radix == 16);
 
         int direction = -1;
         for (int d = 0; d < 2 && direction < 0; ++d)
@@ -292,10 +309,11 @@ void TestSession::randomCommandsKeepEveryRule() {
                 if (&other != &pages[page])
                     QVERIFY2(!window.findChild<QRadioButton*>(d)->isChecked(), where);
 
-        QString inputsBefore[3];
         for (int p = 0; p < 3; ++p)
-            inputsBefore[p] = window.findChild<TextBox*>(pages[p].input)->Text();
-        const QString input = inputsBefore[page];
+            QVERIFY2(window.findChild<TextBox*>(pages[p].input)->Text() == typed[p],
+                     where + " box " + pages[p].input + " reads otherwise than it was set: " +
+                         typed[p].left(80).toUtf8().toHex(' '));
+        const QString input = typed[page];
 
         // What must happen.
         QString expectedBox;
@@ -346,7 +364,7 @@ void TestSession::randomCommandsKeepEveryRule() {
                              (width == 8 << i),
                          where + " width indicator " + each.indicators[i]);
         for (int p = 0; p < 3; ++p)
-            QVERIFY2(window.findChild<TextBox*>(pages[p].input)->Text() == inputsBefore[p], where);
+            QVERIFY2(window.findChild<TextBox*>(pages[p].input)->Text() == typed[p], where);
     }
 
     const QString text = histories[0]->Text();

@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using platform::TextBox;
@@ -90,11 +91,64 @@ TextBox* createTextBox(QWidget* parent, const char* name, int tabIndex,
     return box;
 }
 
-void setBackground(QWidget* widget, QPalette::ColorRole role) {
-    QPalette colours = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        colours.setBrush(group, QPalette::Base, colours.brush(group, role));
-    widget->setPalette(colours);
+const QPalette::ColorGroup colourGroups[] = {QPalette::Active, QPalette::Inactive,
+                                             QPalette::Disabled};
+
+// The relative luminance of a colour, as WCAG 2 defines it: 0 for black, 1 for white.
+double luminance(const QColor& colour) {
+    auto linear = [](float channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+           0.0722 * linear(rgb.blueF());
+}
+
+// The WCAG 2 contrast ratio of two colours, from 1 (none) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// A text area's background is the theme's Base, what Windows calls the Window colour; set
+// explicitly, so it has to be taken again from every new theme.
+QPalette textAreaColours(const QPalette& theme) {
+    QPalette colours = theme;
+    for (auto group : colourGroups)
+        colours.setBrush(group, QPalette::Base, theme.brush(group, QPalette::Base));
+    return colours;
+}
+
+// The history is drawn in the tooltip colours, Windows' Info pair, where the theme's tooltip
+// text reads on its tooltip background. Some themes ship a pair that does not, and there the
+// history takes the theme's text-area pair; a group where neither reads (some themes dim an
+// inactive window's text too far) takes the active group's readable pair. A history must read.
+QPalette historyColours(const QPalette& theme) {
+    struct Pair {
+        QPalette::ColorGroup group;
+        QPalette::ColorRole background;
+        QPalette::ColorRole text;
+    };
+    auto reads = [&theme](const Pair& pair) {
+        const double readable = 4.5; // WCAG 2 AA for normal text
+        return contrast(theme.color(pair.group, pair.text),
+                        theme.color(pair.group, pair.background)) >= readable;
+    };
+    QPalette colours = textAreaColours(theme);
+    for (auto group : colourGroups) {
+        const Pair candidates[] = {
+            {group, QPalette::ToolTipBase, QPalette::ToolTipText},
+            {group, QPalette::Base, QPalette::Text},
+            {QPalette::Active, QPalette::ToolTipBase, QPalette::ToolTipText},
+            {QPalette::Active, QPalette::Base, QPalette::Text},
+        };
+        const auto chosen = std::find_if(std::begin(candidates), std::end(candidates), reads);
+        const Pair pair = chosen != std::end(candidates) ? *chosen : candidates[1];
+        colours.setBrush(group, QPalette::Base, theme.brush(pair.group, pair.background));
+        colours.setBrush(group, QPalette::Text, theme.brush(pair.group, pair.text));
+    }
+    return colours;
 }
 
 TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QTextDocument* history) {
@@ -103,7 +157,6 @@ TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QText
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setUpperCaseCharacterCasing(true);
-    setBackground(box, QPalette::ToolTipBase);
     return box;
 }
 
@@ -226,7 +279,6 @@ void Form1::createControls() {
     tabHex = createPage("tabHex", 1);
     txtFromHexInput = createTextBox(tabHex, "txtFromHexInput", 17, "Hexadecimal input");
     txtFromHexInput->setUpperCaseCharacterCasing(true);
-    setBackground(txtFromHexInput, QPalette::Window);
     txtFromHexResult = createHistoryBox(tabHex, "txtFromHexResult", 15, history);
     groupBox1 = createGroupBox(tabHex, "groupBox1", "To...", 16);
     radioButtonFromHexToDec = createRadioButton(groupBox1, "radioButtonFromHexToDec", "Decimal", 2);
@@ -251,6 +303,22 @@ void Form1::createControls() {
         bitWidth->setEnabled(false);
     // Setting the document above re-enabled undo; a history that is never edited needs none.
     history->setUndoRedoEnabled(false);
+    applyColours();
+}
+
+// The hexadecimal input box's background and the history boxes' colours, from the window's
+// theme. Set explicitly, they would keep an old theme's colours: a change of theme sets them anew.
+void Form1::applyColours() {
+    const QPalette theme = palette();
+    txtFromHexInput->setPalette(textAreaColours(theme));
+    for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
+        result->setPalette(historyColours(theme));
+}
+
+void Form1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
 }
 
 void Form1::placeControls() {
@@ -319,11 +387,23 @@ void Form1::setWindowProperties() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen));
+    placeOnScreen(QGuiApplication::primaryScreen()->availableGeometry());
     // Return and keypad Enter anywhere in the window click "Convert!"; a multi-line box would
     // otherwise take them as a line break before any shortcut saw them.
     qApp->installEventFilter(this);
+}
+
+// Centred on the screen's free area. A window larger than that area is not centred off it: its
+// top-left corner stays on the area, so its title bar and first page can be reached. move()
+// places the corner of the frame, which the window system adds later, where setGeometry() would
+// place the client area's.
+void Form1::placeOnScreen(const QRect& available) {
+    const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available);
+    if (centred.left() >= available.left() && centred.top() >= available.top()) {
+        setGeometry(centred);
+        return;
+    }
+    move(std::max(centred.left(), available.left()), std::max(centred.top(), available.top()));
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {

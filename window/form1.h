@@ -25,6 +25,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Direction;
@@ -36,6 +37,8 @@ private:
     void placeControls();
     void setTabOrder();
     void setWindowProperties();
+    void placeOnScreen(const QRect& available);
+    void applyColours();
 
     void btnConvert_Click();
     void tabControl1_SelectedIndexChanged();

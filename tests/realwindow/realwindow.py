@@ -32,6 +32,10 @@ from Xlib.ext import xtest
 
 STEP_TIMEOUT = 10.0  # seconds any one thing the test waits for may take
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
+# A small screen and a large font, set by Qt's own variables for the program only: the window is
+# then wider than the screen.
+SMALL_SCREEN = (800, 600)
+LARGE_FONT = {"QT_FONT_DPI": "160", "QT_ENABLE_HIGHDPI_SCALING": "0"}
 CENTRE_TOLERANCE = 3  # pixels
 FAILURE_SCREENSHOT = "realwindow-failure.png"
 LOG_SUFFIX = ".realwindow.log"
@@ -88,9 +92,10 @@ class Program:
 class Desktop:
     """An Xvfb server, a connection to it and the programs started on it."""
 
-    def __init__(self, work_dir, artifacts_dir):
+    def __init__(self, work_dir, artifacts_dir, size=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         self.work_dir = work_dir
         self.artifacts_dir = artifacts_dir
+        self.size = size
         self.xvfb = None
         self.display = None
         self.programs = []
@@ -106,7 +111,7 @@ class Desktop:
         with open(self.xvfb_log, "wb") as log:
             self.xvfb = subprocess.Popen(
                 [xvfb, "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
+                 f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
                 stderr=subprocess.STDOUT, preexec_fn=end_with_the_test)
         os.close(write_end)
@@ -139,9 +144,10 @@ class Desktop:
                                               event_mask=X.PropertyChangeMask)
         self.display.sync()
 
-    def launch(self, label, arguments):
+    def launch(self, label, arguments, qt_settings=None):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith("QT_") and k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
+        env.update(qt_settings or {})
         env["DISPLAY"] = self.display_name
         runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.work_dir)
         env["XDG_RUNTIME_DIR"] = runtime
@@ -478,6 +484,31 @@ class RealWindowTest:
                         lambda: self.d.find_window(program, "Convert!") is None)
         self.ok(f"{program.label}: closing the window ended the program with exit code 0")
 
+    # 5. A window larger than the screen: its top-left corner stays on the screen. Without a
+    # window manager the frame is the client area, so the window's corner is the frame's.
+    def on_a_small_screen(self):
+        label = "large font on a small screen"
+        program = self.d.launch(label, [], qt_settings=LARGE_FONT)
+        window, (x, y, w, h) = self.d.wait_for_window(program, "Convert!")
+        program.window = window
+        screen_width, screen_height = self.d.size
+        self.check(w > screen_width,
+                   f"{label}: the window is {w}x{h}, not wider than the {screen_width}x"
+                   f"{screen_height} screen, so this case tests nothing")
+        self.check(0 <= x < screen_width and 0 <= y < screen_height,
+                   f"{label}: the {w}x{h} window's top-left corner +{x}+{y} is off the "
+                   f"{screen_width}x{screen_height} screen")
+        self.check(x == 0, f"{label}: the {w}x{h} window is at +{x}+{y}; a window wider than "
+                           f"the screen should start at its left edge")
+        if h <= screen_height:  # the height fits: centred in it, as on a large screen
+            centre = (screen_height - h) / 2
+            self.check(abs(y - centre) <= CENTRE_TOLERANCE,
+                       f"{label}: the {w}x{h} window is at +{x}+{y}, not centred in the "
+                       f"screen's height (+{centre:g})")
+        self.ok(f"{label}: 'Convert!' window {w}x{h}+{x}+{y} on the {screen_width}x"
+                f"{screen_height} screen, its top-left corner on it")
+        self.close(program)
+
     def run(self):
         first = self.open_window("first copy", IGNORED_ARGUMENTS)
         self.input_error(first)
@@ -521,9 +552,15 @@ def main():
     test = RealWindowTest(desktop)
     started = time.monotonic()
     failed = False
+    small = Desktop(work_dir, options.artifacts, size=SMALL_SCREEN)
+    small.program = desktop.program
     try:
         desktop.start()
         test.run()
+        desktop.close()
+        small.start()
+        test.d = small
+        test.on_a_small_screen()
     except Failure as e:
         failed = True
         print(f"FAIL: {e}")
@@ -533,8 +570,9 @@ def main():
         traceback.print_exc(file=sys.stdout)
     finally:
         if failed:
-            diagnose(desktop, options.artifacts)
+            diagnose(test.d, options.artifacts)
         desktop.close()
+        small.close()
         shutil.rmtree(work_dir, ignore_errors=True)
     print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
           f"({time.monotonic() - started:.1f} s)")

@@ -1,0 +1,287 @@
+// The window's colours under many themes, measured from what it paints: the history reads on its
+// background, the hexadecimal input box looks like the decimal one, and the hidden selection
+// never shows. Themes: the style's own, a dark one, and every colour scheme qt6ct ships.
+#include "platform/textbox.h"
+#include "window/form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cmath>
+
+using platform::TextBox;
+
+namespace {
+
+const char* const schemeFolder = "/usr/share/qt6ct/colors";
+
+double luminance(const QColor& colour) {
+    auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A qt6ct colour scheme: for each colour group a list of colours, one per QPalette::ColorRole
+// in the enumeration's order.
+QPalette readScheme(const QString& path) {
+    const QSettings scheme(path, QSettings::IniFormat);
+    QPalette palette;
+    const std::pair<const char*, QPalette::ColorGroup> groups[] = {
+        {"ColorScheme/active_colors", QPalette::Active},
+        {"ColorScheme/inactive_colors", QPalette::Inactive},
+        {"ColorScheme/disabled_colors", QPalette::Disabled}};
+    for (const auto& [key, group] : groups) {
+        const QStringList colours = scheme.value(QLatin1String(key)).toStringList();
+        if (colours.size() != QPalette::NColorRoles)
+            qFatal("%s: %s has %lld colours, not %d", qPrintable(path), key,
+                   static_cast<long long>(colours.size()), int(QPalette::NColorRoles));
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            palette.setColor(group, QPalette::ColorRole(role), QColor(colours[role].trimmed()));
+    }
+    return palette;
+}
+
+// A dark theme as applications build one, with a tooltip pair that does not read (white on
+// white), as some themes ship.
+QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+    dark.setColor(QPalette::ToolTipBase, Qt::white);
+    dark.setColor(QPalette::ToolTipText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, QColor(35, 35, 35));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(127, 127, 127));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
+    return dark;
+}
+
+// A theme whose inactive window has colours of its own, as several desktops' themes have.
+QPalette inactiveTinted(QPalette palette) {
+    palette.setColor(QPalette::Inactive, QPalette::Base, QColor(0xe8, 0xe8, 0xe8));
+    palette.setColor(QPalette::Inactive, QPalette::Text, QColor(0x30, 0x30, 0x30));
+    palette.setColor(QPalette::Inactive, QPalette::ToolTipBase, QColor(0xe8, 0xe8, 0xc8));
+    palette.setColor(QPalette::Inactive, QPalette::ToolTipText, QColor(0x30, 0x30, 0x30));
+    return palette;
+}
+
+QColor commonest(const QImage& image) {
+    QMap<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return QColor(std::max_element(counts.begin(), counts.end()).key());
+}
+
+// What a box shows: its text area as painted, the colour most of it has, and the colour of the
+// text as the pixel of its first line that stands out most from that background.
+struct Painted {
+    explicit Painted(TextBox* box)
+        : image(box->viewport()->grab().toImage()) {
+        background = commonest(image);
+        text = background;
+        const int firstLine = int(box->document()->documentMargin()) + box->fontMetrics().height();
+        for (int y = 0; y < std::min(firstLine, image.height()); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (contrast(pixel, background) > contrast(text, background))
+                    text = pixel;
+            }
+    }
+    double ratio() const { return contrast(text, background); }
+
+    QImage image;
+    QColor background;
+    QColor text;
+};
+
+} // namespace
+
+class TestColours : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void historyReadsAndInputBoxesMatch_data();
+    void historyReadsAndInputBoxesMatch();
+    void hiddenSelectionNeverShows_data();
+    void hiddenSelectionNeverShows();
+    void followsAThemeChange_data();
+    void followsAThemeChange();
+
+private:
+    void addThemeRows();
+    // A shown, active window whose history holds one line, with the selection a command leaves.
+    std::unique_ptr<Form1> convertedWindow() const;
+    static TextBox* box(Form1& window, const char* name) {
+        auto* found = window.findChild<TextBox*>(QLatin1String(name));
+        if (!found)
+            qFatal("no box %s", name);
+        return found;
+    }
+
+    QPalette stylePalette_;
+};
+
+void TestColours::initTestCase() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    stylePalette_ = QApplication::palette();
+    QVERIFY2(!QDir(QLatin1String(schemeFolder)).entryList({"*.conf"}).isEmpty(),
+             "no colour schemes: install the qt6ct package");
+}
+
+void TestColours::cleanup() {
+    QApplication::setPalette(stylePalette_);
+}
+
+void TestColours::addThemeRows() {
+    QTest::addColumn<QPalette>("theme");
+    QTest::newRow("Fusion default") << stylePalette_;
+    QTest::newRow("dark") << darkPalette();
+    QTest::newRow("own inactive colours") << inactiveTinted(stylePalette_);
+    const QDir folder{QLatin1String(schemeFolder)};
+    for (const QString& file : folder.entryList({"*.conf"}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable("qt6ct " + QFileInfo(file).baseName()))
+            << readScheme(folder.filePath(file));
+}
+
+std::unique_ptr<Form1> TestColours::convertedWindow() const {
+    auto window = std::make_unique<Form1>();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qFatal("the window did not become active");
+    window->findChild<QTabWidget*>()->setCurrentIndex(0);
+    window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDecToBin"))->setChecked(true);
+    box(*window, "txtFromDecInput")->setText(QStringLiteral("255"));
+    box(*window, "txtFromDecInput")->setFocus();
+    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    return window;
+}
+
+void TestColours::historyReadsAndInputBoxesMatch_data() {
+    addThemeRows();
+}
+
+void TestColours::historyReadsAndInputBoxesMatch() {
+    QFETCH(QPalette, theme);
+    QApplication::setPalette(theme);
+    const auto window = convertedWindow();
+    TextBox* history = box(*window, "txtFromDecResult");
+    QCOMPARE(history->Text(), QStringLiteral("255 ----> 11111111\n"));
+
+    auto* pages = window->findChild<QTabWidget*>();
+    // A box on a page not shown is painted in the active colours whatever the window's state, so
+    // each input box is measured on its page.
+    auto inputBackgrounds = [&] {
+        pages->setCurrentIndex(2);
+        const QColor hex = Painted(box(*window, "txtFromHexInput")).background;
+        pages->setCurrentIndex(0);
+        return std::pair(hex, Painted(box(*window, "txtFromDecInput")).background);
+    };
+    const Painted active(history);
+    const auto [activeHex, activeDecimal] = inputBackgrounds();
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(history->palette().currentColorGroup(), QPalette::Inactive);
+    const Painted inactive(history);
+    const auto [inactiveHex, inactiveDecimal] = inputBackgrounds();
+
+    qInfo("%-16s history %5.2f:1 active (%s on %s), %5.2f:1 inactive (%s on %s); input "
+          "background hex %s, decimal %s active, hex %s, decimal %s inactive",
+          QTest::currentDataTag(), active.ratio(), qPrintable(active.text.name()),
+          qPrintable(active.background.name()), inactive.ratio(), qPrintable(inactive.text.name()),
+          qPrintable(inactive.background.name()), qPrintable(activeHex.name()),
+          qPrintable(activeDecimal.name()), qPrintable(inactiveHex.name()),
+          qPrintable(inactiveDecimal.name()));
+    QVERIFY2(active.ratio() >= 4.5, qPrintable(QString::number(active.ratio())));
+    QVERIFY2(inactive.ratio() >= 4.5, qPrintable(QString::number(inactive.ratio())));
+    QCOMPARE(activeHex, activeDecimal);
+    QCOMPARE(inactiveHex, inactiveDecimal);
+}
+
+void TestColours::hiddenSelectionNeverShows_data() {
+    addThemeRows();
+}
+
+// The history after a command, its whole text selected, against the same history with no
+// selection at all: in an active window, an inactive one, and disabled.
+void TestColours::hiddenSelectionNeverShows() {
+    QFETCH(QPalette, theme);
+    QApplication::setPalette(theme);
+    const auto window = convertedWindow();
+    TextBox* history = box(*window, "txtFromDecResult");
+    QWidget other;
+    const std::pair<const char*, QPalette::ColorGroup> states[] = {
+        {"active", QPalette::Active},
+        {"inactive", QPalette::Inactive},
+        {"disabled", QPalette::Disabled},
+    };
+    for (const auto& [state, group] : states) {
+        if (group == QPalette::Inactive) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        } else if (group == QPalette::Disabled) {
+            history->setEnabled(false);
+        }
+        QCOMPARE(history->palette().currentColorGroup(), group);
+        history->selectAll();
+        QVERIFY(history->textCursor().hasSelection());
+        const QImage selected = history->viewport()->grab().toImage();
+        QTextCursor caret = history->textCursor();
+        caret.clearSelection();
+        history->setTextCursor(caret);
+        const QImage unselected = history->viewport()->grab().toImage();
+        QVERIFY2(selected == unselected, state);
+    }
+}
+
+void TestColours::followsAThemeChange_data() {
+    addThemeRows();
+}
+
+// A window built under the style's colours, then given the row's theme, paints what a window
+// built under that theme paints; both hold the same history line and the same empty hex box.
+void TestColours::followsAThemeChange() {
+    QFETCH(QPalette, theme);
+    const auto before = convertedWindow();
+    QApplication::setPalette(theme);
+    const auto after = convertedWindow();
+    QApplication::setActiveWindow(before.get());
+    QVERIFY(QTest::qWaitForWindowActive(before.get()));
+    QApplication::setActiveWindow(after.get());
+    QVERIFY(QTest::qWaitForWindowActive(after.get()));
+    const QImage expected = Painted(box(*after, "txtFromDecResult")).image;
+    const QImage expectedHex = Painted(box(*after, "txtFromHexInput")).image;
+    QApplication::setActiveWindow(before.get());
+    QVERIFY(QTest::qWaitForWindowActive(before.get()));
+    QVERIFY(Painted(box(*before, "txtFromDecResult")).image == expected);
+    QVERIFY(Painted(box(*before, "txtFromHexInput")).image == expectedHex);
+}
+
+QTEST_MAIN(TestColours)
+#include "tst_colours.moc"

@@ -4,7 +4,7 @@ PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test check test-asan test-fuzz bench format
+.PHONY: setup build run test check test-asan test-fuzz bench format package
 
 setup:
 	@scripts/setup-debian.sh
@@ -31,6 +31,10 @@ test-fuzz: setup
 	cmake --preset fuzz
 	cmake --build --preset fuzz --parallel $(JOBS)
 	ctest --preset fuzz
+
+# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb.
+package: build
+	cmake --build --preset $(PRESET) --target package
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)

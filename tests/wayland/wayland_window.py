@@ -15,7 +15,6 @@ bounded, and every process started here is ended by its id.
 """
 
 import argparse
-import ctypes
 import os
 import re
 import shutil
@@ -27,26 +26,16 @@ import tempfile
 import time
 import zlib
 
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
+from realwindow import Failure, end_with_the_test, stop_on_sigterm  # noqa: E402 (path above)
+
 STEP_TIMEOUT = 15.0  # seconds any one thing the test waits for may take
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
 SOCKET = "radix-wayland-test"
 SCREENSHOT = "wayland-window.png"
 DRAWN_SHARE = 0.5  # of the window's buffer that must differ from the bare desktop
 MIN_COLOURS = 16  # a window with text and controls has many; a blank buffer has one or two
-
-
-class Failure(Exception):
-    pass
-
-
-def end_with_the_test():
-    """Run in each child before it starts: it is killed should the test itself die."""
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
-def stop_on_sigterm(signum, frame):
-    raise Failure(f"stopped by signal {signum}")
 
 
 def read(path):
@@ -165,14 +154,15 @@ class Session:
                                             stderr=subprocess.STDOUT,
                                             preexec_fn=end_with_the_test)
 
-    def end_program(self):
-        if self.program is not None and self.program.poll() is None:
-            self.program.terminate()
+    @staticmethod
+    def stop(process):
+        if process is not None and process.poll() is None:
+            process.terminate()
             try:
-                self.program.wait(timeout=STEP_TIMEOUT)
+                process.wait(timeout=STEP_TIMEOUT)
             except subprocess.TimeoutExpired:
-                self.program.kill()
-                self.program.wait(timeout=STEP_TIMEOUT)
+                process.kill()
+                process.wait(timeout=STEP_TIMEOUT)
 
     def screenshot(self, path):
         """The compositor's whole output, saved at path (weston-screenshooter names its file)."""
@@ -203,14 +193,8 @@ class Session:
             time.sleep(0.3)
 
     def close(self):
-        self.end_program()
-        if self.weston is not None and self.weston.poll() is None:
-            self.weston.terminate()
-            try:
-                self.weston.wait(timeout=STEP_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.weston.kill()
-                self.weston.wait(timeout=STEP_TIMEOUT)
+        self.stop(self.program)
+        self.stop(self.weston)
 
 
 class ProtocolLog:

@@ -4,35 +4,47 @@ PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test check test-asan test-fuzz bench format
+.PHONY: setup setup-package setup-test build run test check test-asan test-fuzz bench format package
 
+# What building and running need; the package and the tests each add their own.
 setup:
-	@scripts/setup-debian.sh
+	@scripts/setup-debian.sh run
+setup-package:
+	@scripts/setup-debian.sh package
+setup-test:
+	@scripts/setup-debian.sh test
 
 build: setup
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) --parallel $(JOBS)
 
-run: build
+# Without a display there is no window to open: say so before installing or building anything.
+run:
+	@scripts/run-window.sh --check-display $(BUILD_DIR)
+	@$(MAKE) --no-print-directory build
 	@scripts/run-window.sh $(BUILD_DIR)
 
 # Every test: the normal build's suites, the same under the sanitizers, and a minute of fuzzing.
 test: check test-asan test-fuzz
 
-check: build
+check: setup-test build
 	ctest --preset $(PRESET)
 
-test-asan: setup
+test-asan: setup-test
 	cmake --preset asan
 	cmake --build --preset asan --parallel $(JOBS)
 	ctest --preset asan
 
-test-fuzz: setup
+test-fuzz: setup-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz --parallel $(JOBS)
 	ctest --preset fuzz
 
-bench: build
+# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb.
+package: setup-package build
+	cmake --build --preset $(PRESET) --target package
+
+bench: setup-test build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
 
 format:

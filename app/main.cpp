@@ -12,6 +12,12 @@ int main(int, char**) {
     static char* arguments[] = {programName, nullptr};
     static int argumentCount = 1;
     QApplication application(argumentCount, arguments);
+    // How desktops match the window to its desktop entry, and so find its name and icon: on
+    // Wayland the app id is the desktop file name; on X11 the class half of WM_CLASS is the
+    // application name, which the entry names in StartupWMClass. Both are fixed here, before any
+    // window exists, rather than left to whatever the program file happens to be called.
+    QApplication::setDesktopFileName(QStringLiteral("org.radixconvert.RadixConvert"));
+    QApplication::setApplicationName(QStringLiteral("radix-convert"));
 
     // Whatever the toolkit queued while starting is handled before the window is built.
     platform::DoEvents();

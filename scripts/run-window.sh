@@ -1,14 +1,19 @@
 #!/bin/sh
-# Opens the built program's window.
+# Opens the built program's window; with --check-display, only says whether there is a display to
+# open it on, so that `make run` can stop before building anything.
 set -eu
+if [ "${1:-}" = "--check-display" ]; then
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display to open the window on, so nothing was built. Build with 'make build'" \
+            "and start it under Xvfb (Debian's xvfb): xvfb-run -a ${2:-build/default}/app/radix-convert"
+        exit 1
+    fi
+    exit 0
+fi
 build_dir=${1:-build/default}
 program="$build_dir/app/radix-convert"
 if [ ! -x "$program" ]; then
     echo "No program at $program: build it first (make build)." >&2
-    exit 1
-fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display to open the window on: start it under Xvfb with: xvfb-run -a $program"
     exit 1
 fi
 exec "$program"

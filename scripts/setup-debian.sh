@@ -1,9 +1,22 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing need, and only those missing.
+# Installs the Debian packages that one kind of work needs, and only those missing:
+#   run      building the program (with its test suites and benchmarks) and running it;
+#   package  that, and building the Debian package;
+#   test     all of that, and every test.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
-packages="cmake g++ make qt6-base-dev libbenchmark-dev xvfb xauth desktop-file-utils appstream file python3 python3-xlib dbus-daemon clang libclang-rt-14-dev libxcb-damage0-dev pkgconf qt6-svg-dev qt6ct"
+run_packages="cmake g++ make qt6-base-dev libbenchmark-dev libxcb-damage0-dev pkgconf"
+# dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
+package_packages="dpkg-dev file"
+test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct"
+
+case "${1:-run}" in
+    run) packages=$run_packages ;;
+    package) packages="$run_packages $package_packages" ;;
+    test) packages="$run_packages $package_packages $test_packages" ;;
+    *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for package in $packages; do
@@ -14,6 +27,8 @@ done
 
 echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-$sudo apt-get update
-# shellcheck disable=SC2086 # the list is meant to split into words
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+# Another apt-get may hold the lock (an update, another install): wait for it rather than fail.
+apt="apt-get -o DPkg::Lock::Timeout=120"
+$sudo $apt update
+# shellcheck disable=SC2086 # the lists are meant to split into words
+DEBIAN_FRONTEND=noninteractive $sudo $apt install -y --no-install-recommends $missing

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and checks that a desktop finds everything it needs:
-# the program, a valid desktop entry, the theme icons and valid AppStream metainfo.
+# the program, a valid desktop entry, the theme icons and valid AppStream metainfo whose newest
+# release is the project's version.
 set -eu
 build_dir=$1
+version=$2
 prefix="$build_dir/install-check"
 rm -rf "$prefix"
 cmake --install "$build_dir" --prefix "$prefix" > /dev/null
@@ -24,7 +26,13 @@ check "share/metainfo/$app_id.metainfo.xml"
 [ -x "$prefix/bin/radix-convert" ] || { echo "bin/radix-convert is not executable"; exit 1; }
 desktop-file-validate "$prefix/share/applications/$app_id.desktop"
 echo "desktop entry valid"
-appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
+metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$metainfo"
+# Releases are listed newest first.
+release=$(sed -n 's/.*<release [^>]*version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
+[ "$release" = "$version" ] ||
+    { echo "the metainfo's newest release is '$release', the project's version is $version"; exit 1; }
+echo "metainfo's newest release is the project's version $version"
 for size in 16 32 48 64 128 256; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/radix-convert.png" |
         grep -q "PNG image data, $size x $size" ||

@@ -409,6 +409,15 @@ class RealWindowTest:
                 f"(arguments: {' '.join(arguments) or 'none'})")
         return program
 
+    # 1a. A desktop finds the window's entry, name and icon through the class half of WM_CLASS.
+    def identity(self, program):
+        wm_class = program.window.get_wm_class()
+        self.check(wm_class is not None and wm_class[1] == self.d.startup_wm_class,
+                   f"{program.label}: WM_CLASS is {wm_class!r}; the desktop entry's "
+                   f"StartupWMClass is {self.d.startup_wm_class!r}")
+        self.ok(f"{program.label}: WM_CLASS {wm_class!r} matches the desktop entry's "
+                f"StartupWMClass")
+
     # 2. A conversion by mouse and keyboard.
     def convert(self, program, number, direction_tabs):
         """Types the number into the decimal input, picks a direction and presses Enter.
@@ -511,6 +520,7 @@ class RealWindowTest:
 
     def run(self):
         first = self.open_window("first copy", IGNORED_ARGUMENTS)
+        self.identity(first)
         self.input_error(first)
 
         second = self.open_window("second copy", [])
@@ -534,6 +544,8 @@ class RealWindowTest:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the built radix-convert")
+    parser.add_argument("--desktop-entry", required=True,
+                        help="the desktop entry, whose StartupWMClass the window must carry")
     parser.add_argument("--artifacts",
                         help="folder for a screenshot and the logs when a check fails")
     options = parser.parse_args()
@@ -549,6 +561,7 @@ def main():
     work_dir = tempfile.mkdtemp(prefix="radix-realwindow-")
     desktop = Desktop(work_dir, options.artifacts)
     desktop.program = os.path.abspath(options.program)
+    desktop.startup_wm_class = desktop_entry_key(options.desktop_entry, "StartupWMClass")
     test = RealWindowTest(desktop)
     started = time.monotonic()
     failed = False
@@ -577,6 +590,19 @@ def main():
     print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
           f"({time.monotonic() - started:.1f} s)")
     return 1 if failed else 0
+
+
+def desktop_entry_key(path, key):
+    """The value of a key of the entry's [Desktop Entry] group, or None when it has none."""
+    group = None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and line.partition("=")[0].strip() == key:
+                return line.partition("=")[2].strip()
+    return None
 
 
 def remove_artifacts(artifacts):

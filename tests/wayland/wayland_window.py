@@ -1,0 +1,341 @@
+#!/usr/bin/python3
+"""Runs the built radix-convert as a native Wayland client under a headless Weston.
+
+A desktop on Wayland finds a window's desktop entry, and so its name and icon, by the app id the
+window sets. The test starts its own Weston (headless back end, pixman renderer, --debug for the
+screenshot protocol), runs the program with Qt's Wayland platform and WAYLAND_DEBUG=1, and reads
+from the client's protocol log that its top-level window took the title "Convert!" and the app id
+of the desktop entry, and that a buffer was attached to it after its first configure: the window
+mapped. A screenshot by weston-screenshooter, compared with one of the desktop taken before the program
+started, must then show a window of that buffer's size drawn with more than a few colours.
+
+The screenshots are kept in the artifacts folder: wayland-window.png with the window,
+wayland-desktop.png without. Every wait is
+bounded, and every process started here is ended by its id.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
+from realwindow import Failure, end_with_the_test, stop_on_sigterm  # noqa: E402 (path above)
+
+STEP_TIMEOUT = 15.0  # seconds any one thing the test waits for may take
+SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+SOCKET = "radix-wayland-test"
+SCREENSHOT = "wayland-window.png"
+DRAWN_SHARE = 0.5  # of the window's buffer that must differ from the bare desktop
+MIN_COLOURS = 16  # a window with text and controls has many; a blank buffer has one or two
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def wait_for(what, probe, timeout=STEP_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(0.05)
+
+
+def desktop_entry_id(path):
+    """The entry's desktop-file id: its file name without .desktop."""
+    name = os.path.basename(path)
+    if not name.endswith(".desktop"):
+        raise Failure(f"{path} is not a desktop entry")
+    return name[: -len(".desktop")]
+
+
+def read_png_rgb(path):
+    """(width, height, rows of RGB bytes) of an 8-bit, non-interlaced RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure(f"{path} is not a PNG file")
+    position, header, compressed = 8, None, b""
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position: position + 8])
+        body = data[position + 8: position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or colour_type not in (2, 6) or interlace:
+        raise Failure(f"{path}: only 8-bit RGB or RGBA PNGs without interlacing are read here")
+    channels = 3 if colour_type == 2 else 4
+    raw = zlib.decompress(compressed)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1: start + 1 + stride])
+        for i in range(stride):  # undo the row's filter (PNG specification, section 9)
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            up_left = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
+                line[i] = (line[i] + predictor) & 0xFF
+        previous = line
+        if channels == 4:
+            del line[3::4]
+        rows.append(bytes(line))
+    return width, height, rows
+
+
+class Session:
+    """A headless Weston, and the program started on it with its protocol log."""
+
+    def __init__(self, work_dir):
+        self.work_dir = work_dir
+        self.runtime = tempfile.mkdtemp(prefix="runtime-", dir=work_dir)  # mode 0700
+        self.weston = None
+        self.program = None
+        self.weston_log = os.path.join(work_dir, "weston.log")
+        self.program_log = os.path.join(work_dir, "program.log")
+        base = {k: v for k, v in os.environ.items()
+                if not k.startswith(("QT_", "WAYLAND_")) and k not in ("DISPLAY", "XAUTHORITY")}
+        self.env = dict(base, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=SOCKET)
+
+    def start_weston(self):
+        weston = shutil.which("weston")
+        if not weston:
+            raise Failure("weston is not installed (Debian package weston)")
+        with open(self.weston_log, "wb") as log:
+            self.weston = subprocess.Popen(
+                [weston, "--backend=headless-backend.so", "--use-pixman", "--debug",
+                 f"--socket={SOCKET}", f"--width={SCREEN_WIDTH}", f"--height={SCREEN_HEIGHT}",
+                 "--idle-time=0"],
+                env=dict(self.env, WAYLAND_DISPLAY=""), cwd=self.work_dir,
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                preexec_fn=end_with_the_test)
+
+        def ready():
+            if self.weston.poll() is not None:
+                raise Failure(f"weston exited with {self.weston.returncode}\n"
+                              + read(self.weston_log))
+            return os.path.exists(os.path.join(self.runtime, SOCKET))
+        wait_for("weston's socket", ready)
+
+    def launch(self, program):
+        env = dict(self.env, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="1")
+        with open(self.program_log, "wb") as log:
+            self.program = subprocess.Popen([program], env=env, cwd=self.work_dir,
+                                            stdin=subprocess.DEVNULL, stdout=log,
+                                            stderr=subprocess.STDOUT,
+                                            preexec_fn=end_with_the_test)
+
+    @staticmethod
+    def stop(process):
+        if process is not None and process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait(timeout=STEP_TIMEOUT)
+
+    def screenshot(self, path):
+        """The compositor's whole output, saved at path (weston-screenshooter names its file)."""
+        shot_dir = tempfile.mkdtemp(prefix="shot-", dir=self.work_dir)
+        result = subprocess.run(["weston-screenshooter"], env=self.env, cwd=shot_dir,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=STEP_TIMEOUT)
+        files = [name for name in os.listdir(shot_dir) if name.endswith(".png")]
+        if result.returncode != 0 or len(files) != 1:
+            raise Failure(f"weston-screenshooter failed ({result.returncode}), files {files}:\n"
+                          f"{result.stdout}{result.stderr}")
+        shutil.move(os.path.join(shot_dir, files[0]), path)
+        return path
+
+    def settled_screenshot(self, path):
+        """A screenshot once two in a row are alike: weston fades its desktop in at start and
+        animates a window as it maps."""
+        previous = None
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while True:
+            with open(self.screenshot(path), "rb") as f:
+                current = f.read()
+            if current == previous:
+                return path
+            if time.monotonic() >= deadline:
+                raise Failure(f"the screen was still changing after {STEP_TIMEOUT:g} s")
+            previous = current
+            time.sleep(0.3)
+
+    def close(self):
+        self.stop(self.program)
+        self.stop(self.weston)
+
+
+class ProtocolLog:
+    """What the client asked of the compositor, read from its WAYLAND_DEBUG=1 output."""
+
+    REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+
+    def __init__(self, text):
+        self.requests = []
+        for line in text.splitlines():
+            match = self.REQUEST.match(line)
+            if match:
+                interface, number, request, arguments = match.groups()
+                self.requests.append((line, f"{interface}@{number}", request, arguments))
+
+    def mapped_toplevel(self):
+        """(title, app id, buffer size, the log lines that show them) of the first top-level that
+        set a title and attached a buffer after acknowledging its first configure; or None."""
+        surface_of, toplevel_of = {}, {}
+        title, app_id, acked, evidence = {}, {}, set(), {}
+        buffer_size = {}
+        for line, target, request, arguments in self.requests:
+            new = re.search(r"new id (\w+@\d+)", arguments)
+            if request == "create_buffer" and new:
+                size = re.findall(r"-?\d+", arguments.split(",", 1)[1])
+                buffer_size[new.group(1)] = (int(size[1]), int(size[2]))
+            elif request == "get_xdg_surface" and new:
+                surface_of[new.group(1)] = arguments.split(",")[1].strip()
+            elif request == "get_toplevel" and new:
+                toplevel_of[new.group(1)] = target
+            elif target in toplevel_of and request in ("set_title", "set_app_id"):
+                value = re.fullmatch(r'"(.*)"', arguments.strip())
+                (title if request == "set_title" else app_id)[target] = value and value.group(1)
+                evidence.setdefault(target, []).append(line)
+            elif request == "ack_configure":
+                acked.add(target)
+            elif request == "attach":
+                for toplevel, xdg_surface in toplevel_of.items():
+                    if surface_of.get(xdg_surface) == target and xdg_surface in acked:
+                        buffer = arguments.split(",")[0].strip()
+                        if toplevel in title and buffer in buffer_size:
+                            return (title[toplevel], app_id.get(toplevel), buffer_size[buffer],
+                                    evidence[toplevel] + [line])
+        return None
+
+
+def drawn_region(with_window, without_window):
+    """(changed pixels, their bounding box, colours in the middle of that box) between two
+    screenshots of the same size. The middle half of the box lies inside the window's controls,
+    away from the frame and shadow that the toolkit draws whatever the window holds."""
+    width, height, rows_with = with_window
+    _, _, rows_without = without_window
+    changed = 0
+    left, top, right, bottom = width, height, -1, -1
+    for y in range(height):
+        a, b = rows_with[y], rows_without[y]
+        if a == b:
+            continue
+        for x in range(width):
+            if a[3 * x: 3 * x + 3] != b[3 * x: 3 * x + 3]:
+                changed += 1
+                left, right = min(left, x), max(right, x)
+                top, bottom = min(top, y), max(bottom, y)
+    w, h = right - left + 1, bottom - top + 1
+    colours = {rows_with[y][3 * x: 3 * x + 3]
+               for y in range(top + h // 4, bottom - h // 4)
+               for x in range(left + w // 4, right - w // 4)}
+    return changed, (left, top, w, h), len(colours)
+
+
+def run_test(session, options, artifacts, ok):
+    entry_id = desktop_entry_id(options.desktop_entry)
+    session.start_weston()
+    bare = session.settled_screenshot(os.path.join(artifacts, "wayland-desktop.png"))
+    session.launch(os.path.abspath(options.program))
+
+    def mapped():
+        if session.program.poll() is not None:
+            raise Failure(f"the program exited with {session.program.returncode} before its "
+                          f"window mapped\n{read(session.program_log)[-4000:]}")
+        return ProtocolLog(read(session.program_log)).mapped_toplevel()
+    title, app_id, (buffer_w, buffer_h), lines = wait_for("the window to map", mapped)
+    print("client's requests:\n  " + "\n  ".join(lines))
+    if title != "Convert!":
+        raise Failure(f"the top-level window's title is {title!r}, not 'Convert!'")
+    ok("the top-level window mapped with the title 'Convert!'")
+    if app_id != entry_id:
+        raise Failure(f"the window's app id is {app_id!r}; the desktop entry's id is {entry_id!r}")
+    ok(f"its app id is the desktop entry's id, {entry_id}")
+
+    shot = session.settled_screenshot(os.path.join(artifacts, SCREENSHOT))
+    changed, (x, y, w, h), colours = drawn_region(read_png_rgb(shot), read_png_rgb(bare))
+    print(f"screenshot: {shot}; {changed} pixels differ from the bare desktop, within "
+          f"{w}x{h}+{x}+{y}, {colours} colours in its middle; the window's buffer is {buffer_w}x{buffer_h}")
+    if changed < DRAWN_SHARE * buffer_w * buffer_h or w < buffer_w * 0.9 or h < buffer_h * 0.9:
+        raise Failure("the screenshot does not show a window of the buffer's size")
+    if colours < MIN_COLOURS:
+        raise Failure(f"the middle of the window shows only {colours} colours: it is not drawn")
+    ok(f"weston's screenshot shows the window drawn ({changed} pixels, {colours} colours)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built radix-convert")
+    parser.add_argument("--desktop-entry", required=True,
+                        help="the desktop entry, whose id the window's app id must be")
+    parser.add_argument("--artifacts", required=True, help="folder for the screenshot and logs")
+    options = parser.parse_args()
+    signal.signal(signal.SIGTERM, stop_on_sigterm)  # so that the clean-up below still runs
+    os.makedirs(options.artifacts, exist_ok=True)
+    for name in (SCREENSHOT, "wayland-desktop.png", "weston.log", "program.log"):  # an earlier run's would mislead
+        if os.path.exists(os.path.join(options.artifacts, name)):
+            os.remove(os.path.join(options.artifacts, name))
+
+    passed = []
+
+    def ok(what):
+        passed.append(what)
+        print(f"ok {len(passed)} - {what}", flush=True)
+
+    work_dir = tempfile.mkdtemp(prefix="radix-wayland-")
+    session = Session(work_dir)
+    started = time.monotonic()
+    failed = False
+    try:
+        run_test(session, options, options.artifacts, ok)
+    except (Failure, subprocess.TimeoutExpired) as e:
+        failed = True
+        print(f"FAIL: {e}")
+    finally:
+        session.close()
+        if failed:
+            for name in ("weston.log", "program.log"):
+                if os.path.exists(os.path.join(work_dir, name)):
+                    shutil.copy(os.path.join(work_dir, name), options.artifacts)
+            print(f"logs: {options.artifacts}")
+        shutil.rmtree(work_dir, ignore_errors=True)
+    print(f"{len(passed)} passed, {1 if failed else 0} failed "
+          f"({time.monotonic() - started:.1f} s)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

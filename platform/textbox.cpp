@@ -6,13 +6,19 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace platform {
 
 TextBox::TextBox(QWidget* parent)
-    : QPlainTextEdit(parent) {}
+    : QPlainTextEdit(parent) {
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TextBox::selectionChangedByUser);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextBox::selectionChangedByUser);
+}
 
 QString TextBox::Text() const {
     // toPlainText() would turn no-break spaces into plain ones; the raw text keeps every
@@ -29,7 +35,44 @@ void TextBox::setText(const QString& text) {
 void TextBox::appendText(const QString& text) {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    if (appendedSinceUser_ < 0)
+        appendedSinceUser_ = end.position();
+    // A caret at the end moves along with the text; that is no choice of the user's.
+    const QScopedValueRollback changing(changingSelection_, true);
     end.insertText(cased(text));
+}
+
+void TextBox::selectAll() {
+    const QScopedValueRollback changing(changingSelection_, true);
+    selectionByProgram_ = true;
+    QPlainTextEdit::selectAll();
+}
+
+std::pair<int, int> TextBox::selectionForAssistiveClients() const {
+    const QTextCursor cursor = textCursor();
+    if (!selectionByProgram_)
+        return {cursor.selectionStart(), cursor.selectionEnd()};
+    const int end = cursor.selectionEnd();
+    return {appendedSinceUser_ < 0 ? end : appendedSinceUser_, end};
+}
+
+bool TextBox::editOnBehalfOfClient(int start, int end, const QString& text) {
+    if (isReadOnly())
+        return false;
+    // The document's last character is its closing paragraph separator, never part of the text.
+    const int length = document()->characterCount() - 1;
+    QTextCursor range(document());
+    range.setPosition(std::clamp(start, 0, length));
+    range.setPosition(std::clamp(end, 0, length), QTextCursor::KeepAnchor);
+    range.insertText(cased(text));
+    return true;
+}
+
+void TextBox::selectionChangedByUser() {
+    if (changingSelection_)
+        return;
+    selectionByProgram_ = false;
+    appendedSinceUser_ = -1;
 }
 
 void TextBox::setUpperCaseCharacterCasing(bool upperCase) {

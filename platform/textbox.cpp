@@ -101,6 +101,10 @@ void TextBox::scrollToCaret() {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
+    // Selecting all over the program's select-all changes nothing in the box, but the selection
+    // is the user's from now on and is told whole.
+    if (event->matches(QKeySequence::SelectAll))
+        selectionChangedByUser();
     const QString text = event->text();
     if (!upperCase_ || text == text.toUpper()) {
         QPlainTextEdit::keyPressEvent(event);

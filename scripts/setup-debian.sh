@@ -3,7 +3,7 @@
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
-packages="cmake g++ make qt6-base-dev libbenchmark-dev xvfb xauth desktop-file-utils appstream file python3 python3-xlib dbus-daemon clang libclang-rt-14-dev libxcb-damage0-dev pkgconf"
+packages="cmake g++ make qt6-base-dev libbenchmark-dev xvfb xauth desktop-file-utils appstream file python3 python3-xlib dbus-daemon clang libclang-rt-14-dev libxcb-damage0-dev pkgconf at-spi2-core python3-pyatspi"
 
 missing=""
 for package in $packages; do

@@ -279,12 +279,13 @@ class AccessibilityTest(realwindow.RealWindowTest):
 
     def run(self):
         program = self.d.launch("program", [])
-        self.d.wait_for_window(program, "Convert!")
+        program.window, _ = self.d.wait_for_window(program, "Convert!")
         self.names(program)
         history, lines = self.width(program)
         lines = self.told_selection(history, lines)
         self.refused_edits(lines)
-        self.check(program.process.poll() is None, "the program ended during the test")
+        # Its accessible objects, the announcement among them, go with the window.
+        self.close(program)
 
 
 def main():

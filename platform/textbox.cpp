@@ -35,8 +35,11 @@ void TextBox::setText(const QString& text) {
 void TextBox::appendText(const QString& text) {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    if (appendedSinceUser_ < 0)
-        appendedSinceUser_ = end.position();
+    if (toldSelectionStart_ < 0) {
+        const QTextCursor own = textCursor();
+        const bool ownReachesEnd = own.hasSelection() && own.selectionEnd() == end.position();
+        toldSelectionStart_ = ownReachesEnd ? own.selectionStart() : end.position();
+    }
     // A caret at the end moves along with the text; that is no choice of the user's.
     const QScopedValueRollback changing(changingSelection_, true);
     end.insertText(cased(text));
@@ -53,26 +56,25 @@ std::pair<int, int> TextBox::selectionForAssistiveClients() const {
     if (!selectionByProgram_)
         return {cursor.selectionStart(), cursor.selectionEnd()};
     const int end = cursor.selectionEnd();
-    return {appendedSinceUser_ < 0 ? end : appendedSinceUser_, end};
+    return {toldSelectionStart_ < 0 ? end : toldSelectionStart_, end};
 }
 
-bool TextBox::editOnBehalfOfClient(int start, int end, const QString& text) {
+void TextBox::editOnBehalfOfClient(int start, int end, const QString& text) {
     if (isReadOnly())
-        return false;
+        return;
     // The document's last character is its closing paragraph separator, never part of the text.
     const int length = document()->characterCount() - 1;
     QTextCursor range(document());
     range.setPosition(std::clamp(start, 0, length));
     range.setPosition(std::clamp(end, 0, length), QTextCursor::KeepAnchor);
     range.insertText(cased(text));
-    return true;
 }
 
 void TextBox::selectionChangedByUser() {
     if (changingSelection_)
         return;
     selectionByProgram_ = false;
-    appendedSinceUser_ = -1;
+    toldSelectionStart_ = -1;
 }
 
 void TextBox::setUpperCaseCharacterCasing(bool upperCase) {

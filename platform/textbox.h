@@ -23,19 +23,21 @@ public:
     void setText(const QString& text);
     // Adds the text at the end. Costs what the added text costs, however long the box's text is.
     void appendText(const QString& text);
-    // Selects the whole text, as the inherited selectAll does when the user asks for it.
+    // Selects the whole text for the program. The inherited selectAll, which Ctrl+A and the
+    // context menu call, does the same for the user; the two differ only in what assistive
+    // clients are told (below).
     void selectAll();
 
-    // The selection as assistive clients are told it. A screen reader speaks the text by which a
-    // selection grew, so the program's select-all after appending is told as the text appended
-    // since the user last placed the caret or selected: the new line is spoken once, never the
-    // whole text. Every other selection is told as it is. Start and end offsets.
+    // The selection as assistive clients are told it, start and end offsets. A screen reader
+    // speaks the text by which a selection grew, so the program's select-all after appending is
+    // told as the text appended since the user last placed the caret or selected, together with
+    // the user's own selection where that reached the end: the new line is spoken once, never the
+    // whole text. Every other selection is told as it is.
     std::pair<int, int> selectionForAssistiveClients() const;
 
     // Replaces the text from start to end on behalf of an assistive client, under the rules
-    // typing keeps: a read-only box refuses it, and upper-case casing applies. Returns whether
-    // the text was changed.
-    bool editOnBehalfOfClient(int start, int end, const QString& text);
+    // typing keeps: a read-only box refuses it, and upper-case casing applies.
+    void editOnBehalfOfClient(int start, int end, const QString& text);
 
     // With upper-case casing every letter is stored in capitals: typed, pasted, dropped, entered
     // through an input method, or set by the program.
@@ -57,9 +59,9 @@ private:
 
     bool upperCase_ = false;
     bool hideSelection_ = false;
-    // Where the text appended since the user last placed the caret or selected begins; -1 while
-    // nothing was appended since.
-    int appendedSinceUser_ = -1;
+    // Where the selection told after the program's select-all starts; -1 until the program
+    // appends after the user last placed the caret or selected.
+    int toldSelectionStart_ = -1;
     // The selection stands as the program's select-all made it.
     bool selectionByProgram_ = false;
     bool changingSelection_ = false;

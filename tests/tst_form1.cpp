@@ -722,10 +722,19 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     convert("radioButtonFromDecToBin", "4");
     QCOMPARE(told(), "3 ----> 11\n4 ----> 100\n");
 
-    // A select-all of the user's own is told as it is.
+    // A select-all of the user's own is told as it is, and grows by the next line.
     result->setFocus();
     QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(told(), history());
+    convert("radioButtonFromDecToBin", "5");
+    QCOMPARE(told(), history());
+
+    // A selection of the user's own short of the end is replaced by the next line.
+    result->moveCursor(QTextCursor::Start);
+    result->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
+    QCOMPARE(told(), "1 ----> 1\n");
+    convert("radioButtonFromDecToBin", "6");
+    QCOMPARE(told(), "6 ----> 110\n");
 }
 
 void TestForm1::controlTreeMatchesTheDesign() {

@@ -6,13 +6,19 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace platform {
 
 TextBox::TextBox(QWidget* parent)
-    : QPlainTextEdit(parent) {}
+    : QPlainTextEdit(parent) {
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TextBox::selectionChangedByUser);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextBox::selectionChangedByUser);
+}
 
 QString TextBox::Text() const {
     // toPlainText() would turn no-break spaces into plain ones; the raw text keeps every
@@ -29,7 +35,46 @@ void TextBox::setText(const QString& text) {
 void TextBox::appendText(const QString& text) {
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    if (toldSelectionStart_ < 0) {
+        const QTextCursor own = textCursor();
+        const bool ownReachesEnd = own.hasSelection() && own.selectionEnd() == end.position();
+        toldSelectionStart_ = ownReachesEnd ? own.selectionStart() : end.position();
+    }
+    // A caret at the end moves along with the text; that is no choice of the user's.
+    const QScopedValueRollback changing(changingSelection_, true);
     end.insertText(cased(text));
+}
+
+void TextBox::selectAll() {
+    const QScopedValueRollback changing(changingSelection_, true);
+    selectionByProgram_ = true;
+    QPlainTextEdit::selectAll();
+}
+
+std::pair<int, int> TextBox::selectionForAssistiveClients() const {
+    const QTextCursor cursor = textCursor();
+    if (!selectionByProgram_)
+        return {cursor.selectionStart(), cursor.selectionEnd()};
+    const int end = cursor.selectionEnd();
+    return {toldSelectionStart_ < 0 ? end : toldSelectionStart_, end};
+}
+
+void TextBox::editOnBehalfOfClient(int start, int end, const QString& text) {
+    if (isReadOnly())
+        return;
+    // The document's last character is its closing paragraph separator, never part of the text.
+    const int length = document()->characterCount() - 1;
+    QTextCursor range(document());
+    range.setPosition(std::clamp(start, 0, length));
+    range.setPosition(std::clamp(end, 0, length), QTextCursor::KeepAnchor);
+    range.insertText(cased(text));
+}
+
+void TextBox::selectionChangedByUser() {
+    if (changingSelection_)
+        return;
+    selectionByProgram_ = false;
+    toldSelectionStart_ = -1;
 }
 
 void TextBox::setUpperCaseCharacterCasing(bool upperCase) {
@@ -84,6 +129,10 @@ void TextBox::scrollToCaret() {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
+    // Selecting all over the program's select-all changes nothing in the box, but the selection
+    // is the user's from now on and is told whole.
+    if (event->matches(QKeySequence::SelectAll))
+        selectionChangedByUser();
     const QString text = event->text();
     if (!upperCase_ || text == text.toUpper()) {
         QPlainTextEdit::keyPressEvent(event);

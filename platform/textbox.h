@@ -3,12 +3,15 @@
 
 #include <QPlainTextEdit>
 
+#include <utility>
+
 namespace platform {
 
 // A multi-line plain-text box with the few operations the window relies on: its whole text read
 // and set, appending without copying what is there, upper-case character casing, and a selection
 // that is hidden while the box lacks the focus. Set text through setText and appendText: the
-// inherited setPlainText and friends know nothing of the casing.
+// inherited setPlainText and friends know nothing of the casing. Assistive clients (screen
+// readers) reach the box through platform/accessible.h, which keeps them to the same rules.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -20,6 +23,21 @@ public:
     void setText(const QString& text);
     // Adds the text at the end. Costs what the added text costs, however long the box's text is.
     void appendText(const QString& text);
+    // Selects the whole text for the program. The inherited selectAll, which Ctrl+A and the
+    // context menu call, does the same for the user; the two differ only in what assistive
+    // clients are told (below).
+    void selectAll();
+
+    // The selection as assistive clients are told it, start and end offsets. A screen reader
+    // speaks the text by which a selection grew, so the program's select-all after appending is
+    // told as the text appended since the user last placed the caret or selected, together with
+    // the user's own selection where that reached the end: the new line is spoken once, never the
+    // whole text. Every other selection is told as it is.
+    std::pair<int, int> selectionForAssistiveClients() const;
+
+    // Replaces the text from start to end on behalf of an assistive client, under the rules
+    // typing keeps: a read-only box refuses it, and upper-case casing applies.
+    void editOnBehalfOfClient(int start, int end, const QString& text);
 
     // With upper-case casing every letter is stored in capitals: typed, pasted, dropped, entered
     // through an input method, or set by the program.
@@ -39,9 +57,16 @@ protected:
 private:
     QString cased(const QString& text) const;
     void applySelectionColours();
+    void selectionChangedByUser();
 
     bool upperCase_ = false;
     bool hideSelection_ = false;
+    // Where the selection told after the program's select-all starts; -1 until the program
+    // appends after the user last placed the caret or selected.
+    int toldSelectionStart_ = -1;
+    // The selection stands as the program's select-all made it.
+    bool selectionByProgram_ = false;
+    bool changingSelection_ = false;
 };
 
 } // namespace platform

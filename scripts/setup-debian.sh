@@ -9,7 +9,7 @@ set -eu
 run_packages="cmake g++ make qt6-base-dev libbenchmark-dev libxcb-damage0-dev pkgconf"
 # dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
 package_packages="dpkg-dev file"
-test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct"
+test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi"
 
 case "${1:-run}" in
     run) packages=$run_packages ;;

@@ -2,6 +2,7 @@
 #include "platform/textbox.h"
 #include "window/form1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -91,6 +93,12 @@ private slots:
     void historyIsReadOnlyButCopyable();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
+    void allFourArrowKeysMoveInAToGroup_data();
+    void allFourArrowKeysMoveInAToGroup();
+    void assistiveClientsSeeTheWindowAsDesigned();
+    void clientEditsKeepTheBoxRules_data();
+    void clientEditsKeepTheBoxRules();
+    void historyTellsOnlyItsNewLinesAsNewlySelected();
     void controlTreeMatchesTheDesign();
     void geometryFollowsTheDesignUnits();
     void windowIsFixedAndCentred();
@@ -117,6 +125,12 @@ private:
             if (box(other)->Text() != text)
                 return "the history boxes differ";
         return text;
+    }
+    static QAccessibleInterface* accessible(QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        if (!face)
+            qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
+        return face;
     }
     // The width each page shows, or 0 where none is checked; -1 if pages disagree.
     int shownWidth() const {
@@ -247,6 +261,21 @@ void TestForm1::showsTheBitWidthOnAllPages() {
     QVERIFY(shownWidth() != width);
     convert(direction, input);
     QCOMPARE(shownWidth(), width);
+
+    // Assistive clients never visit the disabled indicators: each group states the width, and the
+    // window announced the change.
+    const QString shown = radio(indicatorNames[0][width == 8    ? 0
+                                                  : width == 16 ? 1
+                                                  : width == 32 ? 2
+                                                                : 3])
+                              ->text();
+    for (const char* group :
+         {"groupBoxFromDecBitWidth", "groupBoxFromBinBitWidth", "groupBoxFromHexBitWidth"})
+        QCOMPARE(accessible(get(group))->text(QAccessible::Description), shown);
+    QAccessibleInterface* frame = accessible(window_.get());
+    QAccessibleInterface* announcement = frame->child(frame->childCount() - 1);
+    QCOMPARE(announcement->role(), QAccessible::Notification);
+    QCOMPARE(announcement->text(QAccessible::Name), "Bit Width: " + shown);
 }
 
 void TestForm1::failuresShowExactlyOneBox_data() {
@@ -545,6 +574,175 @@ void TestForm1::tabMovesThroughEachPageInOrder() {
     const bool leftToRight = first->x() < get(neighbour)->x();
     QTest::keyClick(first, leftToRight ? Qt::Key_Right : Qt::Key_Left);
     QCOMPARE(QApplication::focusWidget(), get(neighbour));
+}
+
+// Qt moves to the nearest button in the key's direction; Up and Down must move between buttons
+// side by side as Left and Right do, checking the button moved to when the one left was checked.
+void TestForm1::allFourArrowKeysMoveInAToGroup_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+
+    QTest::newRow("decimal") << 0 << "radioButtonFromDecToBin"
+                             << "radioButtonFromDecToHex";
+    QTest::newRow("binary") << 1 << "radioButtonFromBinToDec"
+                            << "radioButtonFromBinToHex";
+    QTest::newRow("hexadecimal") << 2 << "radioButtonFromHexToDec"
+                                 << "radioButtonFromHexToBin";
+}
+
+void TestForm1::allFourArrowKeysMoveInAToGroup() {
+    QFETCH(int, page);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+
+    get<QTabWidget>("tabControl1")->setCurrentIndex(page);
+    QRadioButton* l = radio(left);
+    QRadioButton* r = radio(right);
+    QVERIFY(l->x() < r->x());
+    l->setChecked(true);
+    l->setFocus();
+    const struct {
+        QRadioButton* from;
+        Qt::Key key;
+        QRadioButton* to;
+    } moves[] = {{l, Qt::Key_Down, r}, {r, Qt::Key_Down, r},  {r, Qt::Key_Up, l},
+                 {l, Qt::Key_Up, l},   {l, Qt::Key_Right, r}, {r, Qt::Key_Left, l}};
+    for (const auto& move : moves) {
+        const QByteArray what =
+            move.from->objectName().toLatin1() + " key " + QByteArray::number(move.key, 16);
+        QCOMPARE(QApplication::focusWidget(), move.from);
+        QTest::keyClick(move.from, move.key);
+        QVERIFY2(QApplication::focusWidget() == move.to, what);
+        QVERIFY2(move.to->isChecked(), what);
+    }
+}
+
+void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
+    QAccessibleInterface* frame = accessible(window_.get());
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), "Convert!");
+
+    auto* tabs = get<QTabWidget>("tabControl1");
+    QVERIFY(!accessible(tabs)->state().focusable);
+    QCOMPARE(accessible(tabs->widget(0)->parentWidget())->role(), QAccessible::Client);
+    for (int i = 0; i < tabs->count(); ++i) {
+        QAccessibleInterface* page = accessible(tabs->widget(i));
+        QCOMPARE(page->role(), QAccessible::Pane);
+        QCOMPARE(page->text(QAccessible::Name), tabs->tabText(i));
+    }
+
+    // Every object a client can focus has a name, and there are as many as the window's controls.
+    QStringList unnamed;
+    int focusable = 0;
+    std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* face) {
+        if (face->state().focusable) {
+            ++focusable;
+            if (face->text(QAccessible::Name).isEmpty())
+                unnamed << face->object()->objectName();
+        }
+        for (int i = 0; i < face->childCount(); ++i)
+            visit(face->child(i));
+    };
+    visit(frame);
+    QCOMPARE(unnamed, QStringList());
+    QVERIFY2(focusable >= 29, qPrintable(QString::number(focusable)));
+}
+
+void TestForm1::clientEditsKeepTheBoxRules_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("expected");
+
+    const QString history = "255 ----> FF\n";
+    for (const char* name : historyNames) {
+        for (const char* edit : {"insert", "delete", "replace", "set value"})
+            QTest::addRow("%s %s", name, edit) << name << edit << history;
+    }
+    QTest::newRow("hex input insert") << "txtFromHexInput"
+                                      << "insert"
+                                      << "AB12";
+    QTest::newRow("hex input delete") << "txtFromHexInput"
+                                      << "delete"
+                                      << "2";
+    QTest::newRow("hex input replace") << "txtFromHexInput"
+                                       << "replace"
+                                       << "AB2";
+    QTest::newRow("hex input set value") << "txtFromHexInput"
+                                         << "set value"
+                                         << "AB";
+    QTest::newRow("decimal input insert") << "txtFromDecInput"
+                                          << "insert"
+                                          << "ab12";
+    QTest::newRow("binary input set value") << "txtFromBinInput"
+                                            << "set value"
+                                            << "ab";
+}
+
+// What an assistive client asks of a box's editable text goes by the rules typing keeps.
+void TestForm1::clientEditsKeepTheBoxRules() {
+    QFETCH(QString, name);
+    QFETCH(QString, edit);
+    QFETCH(QString, expected);
+
+    convert("radioButtonFromDecToHex", "255");
+    for (const char* input : {"txtFromDecInput", "txtFromBinInput", "txtFromHexInput"})
+        box(input)->setText("12");
+    QAccessibleInterface* face = accessible(box(name));
+    QAccessibleEditableTextInterface* editable = face->editableTextInterface();
+    QVERIFY(editable);
+    if (edit == "insert")
+        editable->insertText(0, "ab");
+    else if (edit == "delete")
+        editable->deleteText(0, 1);
+    else if (edit == "replace")
+        editable->replaceText(0, 1, "ab");
+    else
+        face->setText(QAccessible::Value, "ab");
+    QCOMPARE(box(name)->Text(), expected);
+    QCOMPARE(face->text(QAccessible::Value), expected);
+    QCOMPARE(face->state().readOnly, name.endsWith("Result"));
+}
+
+// A screen reader speaks the text by which a box's selection grew. After each command the
+// history is told as selected from where the lines added since the user last placed the caret
+// begin, while the box itself keeps the whole text selected.
+void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
+    TextBox* result = box("txtFromDecResult");
+    QAccessibleTextInterface* text = accessible(result)->textInterface();
+    QVERIFY(text);
+    auto told = [&] {
+        int start = 0;
+        int end = 0;
+        text->selection(0, &start, &end);
+        return text->text(start, end);
+    };
+    convert("radioButtonFromDecToBin", "1");
+    QCOMPARE(told(), "1 ----> 1\n");
+    convert("radioButtonFromDecToBin", "2");
+    QCOMPARE(told(), "1 ----> 1\n2 ----> 10\n");
+
+    result->moveCursor(QTextCursor::Start);
+    QCOMPARE(text->selectionCount(), 0);
+    convert("radioButtonFromDecToBin", "3");
+    QCOMPARE(told(), "3 ----> 11\n");
+    QCOMPARE(result->textCursor().selectedText().size(), history().size());
+    convert("radioButtonFromDecToBin", "4");
+    QCOMPARE(told(), "3 ----> 11\n4 ----> 100\n");
+
+    // A select-all of the user's own is told as it is, and grows by the next line.
+    result->setFocus();
+    QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(told(), history());
+    convert("radioButtonFromDecToBin", "5");
+    QCOMPARE(told(), history());
+
+    // A selection of the user's own short of the end is replaced by the next line.
+    result->moveCursor(QTextCursor::Start);
+    result->moveCursor(QTextCursor::Down, QTextCursor::KeepAnchor);
+    QCOMPARE(told(), "1 ----> 1\n");
+    convert("radioButtonFromDecToBin", "6");
+    QCOMPARE(told(), "6 ----> 110\n");
 }
 
 void TestForm1::controlTreeMatchesTheDesign() {

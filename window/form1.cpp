@@ -1,6 +1,7 @@
 #include "window/form1.h"
 
 #include "conversion/conversion.h"
+#include "platform/accessible.h"
 #include "platform/inputerror.h"
 #include "platform/numbertext.h"
 #include "platform/radiobutton.h"
@@ -61,6 +62,7 @@ Control* createControl(QWidget* parent, const char* name, int tabIndex) {
 QRadioButton* createRadioButton(QWidget* parent, const char* name, const char* text, int tabIndex) {
     auto* button = createControl<QRadioButton>(parent, name, tabIndex);
     button->setText(QLatin1String(text));
+    platform::moveWithAllArrowKeys(button);
     return button;
 }
 
@@ -76,6 +78,12 @@ QWidget* createPage(const char* name, int tabIndex) {
     page->setBackgroundRole(QPalette::Window);
     page->setAutoFillBackground(true);
     return page;
+}
+
+// Assistive clients tell a page by its tab's text, as a sighted user does.
+void addPage(QTabWidget* tabs, QWidget* page, const char* title) {
+    tabs->addTab(page, QLatin1String(title));
+    page->setAccessibleName(QLatin1String(title));
 }
 
 TextBox* createTextBox(QWidget* parent, const char* name, int tabIndex,
@@ -216,6 +224,7 @@ struct Form1::Direction {
 };
 
 Form1::Form1() {
+    platform::installAccessibleInterfaces();
     InitializeComponent();
 }
 
@@ -256,7 +265,7 @@ void Form1::createControls() {
     radioButtonFromDec64Bit =
         createRadioButton(groupBoxFromDecBitWidth, "radioButtonFromDec64Bit", "Qword (64bit)", 0);
     txtFromDecInput = createTextBox(tabDecimal, "txtFromDecInput", 8, "Decimal input");
-    tabControl1->addTab(tabDecimal, QStringLiteral("From Decimal"));
+    addPage(tabControl1, tabDecimal, "From Decimal");
 
     tabBinary = createPage("tabBinary", 0);
     txtFromBinInput = createTextBox(tabBinary, "txtFromBinInput", 17, "Binary input");
@@ -274,7 +283,7 @@ void Form1::createControls() {
         createRadioButton(groupBoxFromBinBitWidth, "radioButtonFromBin32bit", "Dword (32bit)", 1);
     radioButtonFromBin64bit =
         createRadioButton(groupBoxFromBinBitWidth, "radioButtonFromBin64bit", "Qword (64bit)", 0);
-    tabControl1->addTab(tabBinary, QStringLiteral("From Binary"));
+    addPage(tabControl1, tabBinary, "From Binary");
 
     tabHex = createPage("tabHex", 1);
     txtFromHexInput = createTextBox(tabHex, "txtFromHexInput", 17, "Hexadecimal input");
@@ -292,7 +301,7 @@ void Form1::createControls() {
         createRadioButton(groupBoxFromHexBitWidth, "radioButtonFromHex32bit", "Dword (32bit)", 1);
     radioButtonFromHex64Bit =
         createRadioButton(groupBoxFromHexBitWidth, "radioButtonFromHex64Bit", "Qword (64bit)", 0);
-    tabControl1->addTab(tabHex, QStringLiteral("From Hexadecimal"));
+    addPage(tabControl1, tabHex, "From Hexadecimal");
 
     btnConvert = createControl<QPushButton>(this, "btnConvert", 7);
     btnConvert->setText(QStringLiteral("Convert!"));
@@ -509,11 +518,19 @@ Form1::WidthIndicators Form1::widthIndicators() const {
 }
 
 // Checks the width on the decimal page, then the binary, then the hexadecimal page; checking
-// one indicator unchecks the one its group showed before.
+// one indicator unchecks the one its group showed before. The groups are disabled, so assistive
+// clients never visit their indicators: each group's description states the width, and a new
+// width is announced to a screen reader.
 void Form1::showBitWidth(int bits) {
     const std::size_t column = bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : 3;
-    for (const auto& page : widthIndicators())
+    const bool changed = !widthIndicators()[0][column]->isChecked();
+    for (const auto& page : widthIndicators()) {
         page[column]->setChecked(true);
+        page[column]->parentWidget()->setAccessibleDescription(page[column]->text());
+    }
+    if (changed)
+        platform::announce(this, groupBoxFromDecBitWidth->title() + QStringLiteral(": ") +
+                                     widthIndicators()[0][column]->text());
 }
 
 void Form1::tabControl1_SelectedIndexChanged() {

@@ -1,0 +1,323 @@
+#include "platform/accessible.h"
+
+#include "platform/textbox.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+const char* const announcementProperty = "platform_announcement";
+
+// What announce() last said in the window: a notification that shows whenever it has something
+// to say, which a screen reader speaks wherever the focus is.
+class Announcement : public QAccessibleInterface {
+public:
+    explicit Announcement(QWidget* window)
+        : window_(window) {}
+
+    bool isValid() const override { return window_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(window_);
+    }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+    QString text(QAccessible::Text type) const override {
+        if (type != QAccessible::Name || !window_)
+            return {};
+        return window_->property(announcementProperty).toString();
+    }
+    void setText(QAccessible::Text /*type*/, const QString& /*text*/) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = text(QAccessible::Name).isEmpty();
+        return state;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+// A top-level window: a frame named by its title, with its announcement as its last child.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Window)
+        , announcement_(QAccessible::registerAccessibleInterface(new Announcement(window))) {}
+    ~WindowAccessible() override { QAccessible::deleteAccessibleInterface(announcement_); }
+
+    QAccessibleInterface* announcement() const {
+        return QAccessible::accessibleInterface(announcement_);
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == QAccessibleWidget::childCount() ? announcement()
+                                                        : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child == announcement() ? QAccessibleWidget::childCount()
+                                       : QAccessibleWidget::indexOfChild(child);
+    }
+
+private:
+    QAccessible::Id announcement_;
+};
+
+bool isTabControlStack(const QWidget* widget) {
+    return qobject_cast<const QStackedWidget*>(widget) &&
+           qobject_cast<const QTabWidget*>(widget->parentWidget());
+}
+
+// Qt's tab control hands its focus to its tab strip, which clients see as focusable in its own
+// right; the container itself never holds the focus.
+class FocusProxiedAccessible : public QAccessibleWidget {
+public:
+    explicit FocusProxiedAccessible(QWidget* widget)
+        : QAccessibleWidget(widget) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = false;
+        return state;
+    }
+};
+
+// Offsets count the characters of the text, lines ending in '\n', as Qt's own text boxes do.
+class TextBoxAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface {
+public:
+    explicit TextBoxAccessible(TextBox* box)
+        : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Value)
+            return text(0, characterCount());
+        return QAccessibleWidget::text(type);
+    }
+
+    void setText(QAccessible::Text type, const QString& text) override {
+        if (type == QAccessible::Value)
+            box()->editOnBehalfOfClient(0, characterCount(), text);
+        else
+            QAccessibleWidget::setText(type, text);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectableText = true;
+        state.multiLine = true;
+        if (box()->isReadOnly())
+            state.readOnly = true;
+        else
+            state.editable = true;
+        return state;
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        const auto [start, end] = box()->selectionForAssistiveClients();
+        const bool told = selectionIndex == 0 && start != end;
+        *startOffset = told ? start : 0;
+        *endOffset = told ? end : 0;
+    }
+
+    int selectionCount() const override {
+        const auto [start, end] = box()->selectionForAssistiveClients();
+        return start != end ? 1 : 0;
+    }
+
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0)
+            setCursorPosition(cursorPosition());
+    }
+
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0)
+            box()->setTextCursor(range(startOffset, endOffset));
+    }
+
+    int cursorPosition() const override { return box()->textCursor().position(); }
+
+    void setCursorPosition(int position) override {
+        box()->setTextCursor(range(position, position));
+    }
+
+    QString text(int startOffset, int endOffset) const override {
+        return range(startOffset, endOffset)
+            .selectedText()
+            .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override {
+        const int start = boundaryAround(offset, boundaryType).first;
+        if (start == 0)
+            return nothingAt(start, startOffset, endOffset);
+        return textAround(start - 1, boundaryType, startOffset, endOffset);
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override {
+        const int end = boundaryAround(offset, boundaryType).second;
+        if (end >= characterCount())
+            return nothingAt(characterCount(), startOffset, endOffset);
+        return textAround(end, boundaryType, startOffset, endOffset);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override {
+        return textAround(offset, boundaryType, startOffset, endOffset);
+    }
+
+    int characterCount() const override {
+        // The document's last character closes its last paragraph and is no part of the text.
+        return box()->document()->characterCount() - 1;
+    }
+
+    QRect characterRect(int offset) const override {
+        const QRect caret = box()->cursorRect(range(offset, offset));
+        const int width = box()->fontMetrics().horizontalAdvance(text(offset, offset + 1));
+        return {box()->viewport()->mapToGlobal(caret.topLeft()), QSize(width, caret.height())};
+    }
+
+    int offsetAtPoint(const QPoint& point) const override {
+        return box()->cursorForPosition(box()->viewport()->mapFromGlobal(point)).position();
+    }
+
+    // Brings the start of the range into view without moving the caret. The vertical scroll bar
+    // of a plain-text box counts lines, the horizontal one pixels.
+    void scrollToSubstring(int startIndex, int /*endIndex*/) override {
+        const QTextCursor start = range(startIndex, startIndex);
+        const QRect shown = box()->viewport()->rect();
+        const QRect caret = box()->cursorRect(start);
+        if (caret.top() < shown.top() || caret.bottom() > shown.bottom())
+            box()->verticalScrollBar()->setValue(start.blockNumber());
+        if (caret.left() < shown.left() || caret.right() > shown.right()) {
+            QScrollBar* across = box()->horizontalScrollBar();
+            across->setValue(across->value() + caret.left() - shown.left());
+        }
+    }
+
+    // Plain text in the box's one font: nothing to tell beyond the defaults, the same throughout.
+    QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    void deleteText(int startOffset, int endOffset) override {
+        box()->editOnBehalfOfClient(startOffset, endOffset, QString());
+    }
+
+    void insertText(int offset, const QString& text) override {
+        box()->editOnBehalfOfClient(offset, offset, text);
+    }
+
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        box()->editOnBehalfOfClient(startOffset, endOffset, text);
+    }
+
+private:
+    TextBox* box() const { return static_cast<TextBox*>(widget()); }
+
+    // A cursor selecting from start to end, each kept within the text.
+    QTextCursor range(int startOffset, int endOffset) const {
+        const int length = characterCount();
+        QTextCursor cursor(box()->document());
+        cursor.setPosition(std::clamp(startOffset, 0, length));
+        cursor.setPosition(std::clamp(endOffset, 0, length), QTextCursor::KeepAnchor);
+        return cursor;
+    }
+
+    QPair<int, int> boundaryAround(int offset, QAccessible::TextBoundaryType boundaryType) const {
+        return QAccessible::qAccessibleTextBoundaryHelper(range(offset, offset), boundaryType);
+    }
+
+    static QString nothingAt(int offset, int* startOffset, int* endOffset) {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
+
+    QString textAround(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                       int* endOffset) const {
+        const auto [start, end] = boundaryAround(offset, boundaryType);
+        *startOffset = start;
+        *endOffset = end;
+        return text(start, end);
+    }
+};
+
+QAccessibleInterface* accessibleInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String(TextBox::staticMetaObject.className()))
+        return new TextBoxAccessible(static_cast<TextBox*>(object));
+    auto* widget = qobject_cast<QWidget*>(object);
+    // The tab strip already tells which page shows; the stack that holds the pages one over the
+    // other is layout only, as a filler is, and each page is a panel.
+    if (className == QLatin1String("QStackedWidget") && isTabControlStack(widget))
+        return new QAccessibleWidget(widget, QAccessible::Client);
+    // Asked for the plain widget class, Qt has no interface of its own for the object's class.
+    if (className != QLatin1String("QWidget") || !widget)
+        return nullptr;
+    if (widget->isWindow())
+        return new WindowAccessible(widget);
+    if (widget->focusProxy())
+        return new FocusProxiedAccessible(widget);
+    if (isTabControlStack(widget->parentWidget()))
+        return new QAccessibleWidget(widget, QAccessible::Pane);
+    return nullptr;
+}
+
+} // namespace
+
+void announce(QWidget* window, const QString& message) {
+    window->setProperty(announcementProperty, message);
+    if (!QAccessible::isActive())
+        return;
+    auto* frame = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(window));
+    if (!frame)
+        return;
+    // A notification is spoken as it comes into view: hide it first, so each message shows anew.
+    QAccessibleEvent hide(frame->announcement(), QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hide);
+    QAccessibleEvent show(frame->announcement(), QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&show);
+}
+
+void installAccessibleInterfaces() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&accessibleInterface);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace platform

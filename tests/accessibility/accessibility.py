@@ -1,0 +1,335 @@
+#!/usr/bin/python3
+"""Runs the built radix-convert on Xvfb and uses it as a screen reader does, through AT-SPI.
+
+The test starts its own Xvfb (tests/realwindow/realwindow.py, used as a library) and its own
+accessibility bus (at-spi-bus-launcher), turns accessibility on as a desktop does for a screen
+reader (org.a11y.Status.IsEnabled), launches the program and reads and drives it through pyatspi
+alone: what the window, its pages and its controls are called, what the "Bit Width" groups say
+after a conversion and which events told of it, which part of the history a screen reader is told
+is newly selected, and that edits asked for by a client keep the boxes' rules.
+
+Run it inside its own D-Bus session (dbus-run-session), with the system python3 (pyatspi and
+GObject introspection are Debian packages: at-spi2-core, python3-pyatspi).
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
+import realwindow  # noqa: E402 (found through the path set just above)
+from realwindow import STEP_TIMEOUT, Failure  # noqa: E402
+
+import gi  # noqa: E402
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+PAGES = ["From Decimal", "From Binary", "From Hexadecimal"]
+INPUTS = ["Decimal input", "Binary input", "Hexadecimal input"]
+
+
+class AccessibilityBus:
+    """The accessibility bus of the test's own D-Bus session, with accessibility turned on."""
+
+    def __init__(self, work_dir):
+        self.work_dir = work_dir
+        self.launcher = None
+
+    def start(self):
+        if not os.access(BUS_LAUNCHER, os.X_OK):
+            raise Failure(f"no {BUS_LAUNCHER} (Debian package at-spi2-core)")
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise Failure("no D-Bus session bus; run the test under dbus-run-session")
+        # Settings in memory and files under the test's folder: the test leaves nothing behind.
+        env = dict(os.environ, GSETTINGS_BACKEND="memory", XDG_CONFIG_HOME=self.work_dir,
+                   XDG_RUNTIME_DIR=self.work_dir)
+        log = open(os.path.join(self.work_dir, "at-spi-bus" + realwindow.LOG_SUFFIX), "wb")
+        self.launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], env=env,
+                                         stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.STDOUT,
+                                         preexec_fn=realwindow.end_with_the_test)
+        log.close()
+        self.session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        wait_for("the accessibility bus launcher on the session bus", self._launcher_ready)
+        # What a desktop sets for a screen reader; Qt reads it as the program starts.
+        self.session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                               "Set", GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled",
+                                                             GLib.Variant("b", True))),
+                               None, Gio.DBusCallFlags.NONE, -1, None)
+
+    def _launcher_ready(self):
+        reply = self.session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus", "NameHasOwner",
+                                       GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                       Gio.DBusCallFlags.NONE, -1, None)
+        return reply.unpack()[0]
+
+    def close(self):
+        if self.launcher is not None and self.launcher.poll() is None:
+            self.launcher.terminate()
+            try:
+                self.launcher.wait(timeout=STEP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.launcher.kill()
+                self.launcher.wait(timeout=STEP_TIMEOUT)
+
+
+def wait_for(what, probe, timeout=STEP_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        pump_events(0.05)
+
+
+def pump_events(seconds):
+    """Lets pyatspi deliver the events that have come in, for about the given time."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.01)
+
+
+def descendants(accessible):
+    for child in accessible:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+class AccessibilityTest(realwindow.RealWindowTest):
+    """The real-window test's desktop and reporting; its own steps, through AT-SPI alone."""
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        self.events = []
+
+    # --- finding things --------------------------------------------------------------------
+    def application(self, program):
+        def found():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == program.pid:
+                    return app
+            return None
+        return wait_for("the program on the accessibility bus", found)
+
+    def find_all(self, root, role, name=None):
+        return [a for a in descendants(root)
+                if a.getRole() == role and (name is None or a.name == name)]
+
+    def find(self, root, role, name):
+        found = self.find_all(root, role, name)
+        self.check(len(found) == 1, f"expected one {pyatspi.Role(role)} named {name!r}, "
+                                    f"found {len(found)}")
+        return found[0]
+
+    def page(self, name):
+        return self.find(self.frame, pyatspi.ROLE_PANEL, name)
+
+    def history(self, page):
+        return self.find(self.page(page), pyatspi.ROLE_TEXT, "History")
+
+    @staticmethod
+    def text_of(accessible):
+        return accessible.queryText().getText(0, -1)
+
+    @staticmethod
+    def do(accessible, *names):
+        action = accessible.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i).lower() in names:
+                action.doAction(i)
+                return
+        raise Failure(f"{accessible.name!r} has none of the actions {names}")
+
+    def record(self, event):
+        # A showing change tells whether the object came into view or left it.
+        kind = event.type if event.type != "object:state-changed:showing" or event.detail1 \
+            else "object:state-changed:hidden"
+        self.events.append((kind, event.source.name, event.source.getRole()))
+
+    # --- the checks ------------------------------------------------------------------------
+    def names(self, program):
+        app = self.application(program)
+        frames = [child for child in app if child is not None]
+        self.check([(f.getRole(), f.name) for f in frames] == [(pyatspi.ROLE_FRAME, "Convert!")],
+                   f"the program's top level should be one frame 'Convert!': "
+                   f"{[(f.getRoleName(), f.name) for f in frames]}")
+        self.frame = frames[0]
+        tabs = self.find_all(self.frame, pyatspi.ROLE_PAGE_TAB)
+        self.check([t.name for t in tabs] == PAGES, f"the tabs: {[t.name for t in tabs]}")
+        for name in PAGES:
+            self.find(self.page(name), pyatspi.ROLE_PANEL, "Bit Width")
+        self.ok("the window is a frame named 'Convert!'; its pages are panels named after their "
+                "tabs, each holding its 'Bit Width' group")
+
+        focusable = [a for a in descendants(self.frame)
+                     if a.getState().contains(pyatspi.STATE_FOCUSABLE)]
+        unnamed = [f"{a.getRoleName()} in {a.parent.getRoleName()} {a.parent.name!r}"
+                   for a in focusable if not a.name]
+        self.check(not unnamed, f"focusable but unnamed: {unnamed}")
+        self.check(len(focusable) >= 30, f"only {len(focusable)} focusable objects were found")
+        self.ok(f"all {len(focusable)} focusable objects have names")
+
+    def convert(self, direction, number):
+        """On the first page, types the number into the input, checks a direction and presses
+        Convert!, all as a client: EditableText, then the buttons' own actions."""
+        page = self.page(PAGES[0])
+        box = self.find(page, pyatspi.ROLE_TEXT, INPUTS[0])
+        box.queryEditableText().setTextContents(number)
+        wait_for(f"{number!r} in {box.name}", lambda: self.text_of(box) == number)
+        self.do(self.find(page, pyatspi.ROLE_RADIO_BUTTON, direction), "toggle", "press")
+        self.do(self.find(self.frame, pyatspi.ROLE_PUSH_BUTTON, "Convert!"), "press")
+
+    def width(self, program):
+        for kind in ("object:property-change:accessible-description",
+                     "object:state-changed:showing"):
+            pyatspi.Registry.registerEventListener(self.record, kind)
+        history = self.history("From Decimal")
+        self.convert("Binary", "300")
+        line = "300 ----> 100101100\n"
+        wait_for("the first history line", lambda: self.text_of(history) == line)
+        pump_events(0.5)
+        groups = [self.find(self.page(p), pyatspi.ROLE_PANEL, "Bit Width") for p in PAGES]
+        described = [g.description for g in groups]
+        self.check(described == ["Word (16bit)"] * 3,
+                   f"after 300, the 'Bit Width' groups are described as {described}")
+        told = [e for e in self.events
+                if e == ("object:property-change:accessible-description", "Bit Width",
+                         pyatspi.ROLE_PANEL)]
+        self.check(len(told) == 3, f"description changes told: {self.events}")
+        notices = [e for e in self.events
+                   if e[0] == "object:state-changed:showing" and e[2] == pyatspi.ROLE_NOTIFICATION]
+        self.check([e[1] for e in notices] == ["Bit Width: Word (16bit)"],
+                   f"announcements shown: {self.events}")
+        self.ok("after converting 300 the three 'Bit Width' groups are described as "
+                "'Word (16bit)', with an event each, and 'Bit Width: Word (16bit)' was announced")
+
+        # The same width again is no news: described still, not announced again.
+        self.events.clear()
+        self.convert("Binary", "3005")
+        lines = line + "3005 ----> 101110111101\n"
+        wait_for("the second history line", lambda: self.text_of(history) == lines)
+        pump_events(0.5)
+        notices = [e for e in self.events if e[2] == pyatspi.ROLE_NOTIFICATION]
+        self.check(not notices, f"an unchanged width was announced: {notices}")
+        self.check([g.description for g in groups] == ["Word (16bit)"] * 3,
+                   f"descriptions after 3005: {[g.description for g in groups]}")
+        self.ok("3005, again 16 bit, is described as before and not announced")
+        return history, lines
+
+    def told_selection(self, history, lines):
+        text = history.queryText()
+        start, end = text.getSelection(0)
+        self.check((start, end) == (0, len(lines)),
+                   f"after two commands from the start, the told selection is {start}-{end}, "
+                   f"not the whole {len(lines)} characters")
+        # The user places the caret in the history; the next command's line alone is new.
+        text.setCaretOffset(3)
+        wait_for("the caret at 3", lambda: text.caretOffset == 3 and text.getNSelections() == 0)
+        self.convert("Hexadecimal", "70000")
+        line = "70000 ----> 11170\n"
+        wait_for("the third history line", lambda: self.text_of(history) == lines + line)
+        start, end = text.getSelection(0)
+        selected = text.getText(start, end)
+        self.check(selected == line, f"after the caret was moved, the next command's told "
+                                     f"selection is {selected!r} ({start}-{end}), not {line!r}")
+        self.ok("the told selection grows by each command's line; once the caret was moved, "
+                "the next command's selection is its line alone")
+        return lines + line
+
+    def refused_edits(self, lines):
+        for page in PAGES:
+            history = self.history(page)
+            editable = history.queryEditableText()
+            editable.insertText(0, "X", 1)
+            editable.deleteText(0, 5)
+            editable.setTextContents("")
+            pump_events(0.2)
+            self.check(self.text_of(history) == lines,
+                       f"{page}: a client changed the read-only history: {self.text_of(history)!r}")
+            self.check(history.getState().contains(pyatspi.STATE_READ_ONLY),
+                       f"{page}: the history is not told as read-only")
+        self.ok("insertText, deleteText and setTextContents leave every history box unchanged")
+
+        hexadecimal = self.find(self.page("From Hexadecimal"), pyatspi.ROLE_TEXT,
+                                "Hexadecimal input")
+        editable = hexadecimal.queryEditableText()
+        editable.setTextContents("ff")
+        wait_for("FF in the hexadecimal input", lambda: self.text_of(hexadecimal) == "FF")
+        editable.insertText(0, "0x", 2)
+        wait_for("0XFF in the hexadecimal input", lambda: self.text_of(hexadecimal) == "0XFF")
+        editable.deleteText(0, 2)
+        wait_for("FF again", lambda: self.text_of(hexadecimal) == "FF")
+        self.ok("the hexadecimal input takes a client's 'ff' as 'FF' and an inserted '0x' as "
+                "'0X'; deleting works there")
+
+    def run(self):
+        program = self.d.launch("program", [])
+        program.window, _ = self.d.wait_for_window(program, "Convert!")
+        self.names(program)
+        history, lines = self.width(program)
+        lines = self.told_selection(history, lines)
+        self.refused_edits(lines)
+        # Its accessible objects, the announcement among them, go with the window.
+        self.close(program)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="the built radix-convert")
+    parser.add_argument("--artifacts", help="folder for a screenshot and the logs when a check "
+                                            "fails")
+    options = parser.parse_args()
+    signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)
+    if not os.access(options.program, os.X_OK):
+        print(f"FAIL: {options.program} is not an executable")
+        return 1
+    if options.artifacts:
+        realwindow.remove_artifacts(options.artifacts)
+    work_dir = tempfile.mkdtemp(prefix="radix-accessibility-")
+    desktop = realwindow.Desktop(work_dir, options.artifacts)
+    desktop.program = os.path.abspath(options.program)
+    bus = AccessibilityBus(work_dir)
+    test = AccessibilityTest(desktop)
+    started = time.monotonic()
+    failed = False
+    try:
+        desktop.start()
+        bus.start()
+        global pyatspi
+        import pyatspi  # connects to the accessibility bus as it loads
+        test.run()
+    except Failure as e:
+        failed = True
+        print(f"FAIL: {e}")
+    except Exception:  # a D-Bus error or a bug of the test's own: still a failure, with its trace
+        failed = True
+        print("FAIL: unexpected error")
+        traceback.print_exc(file=sys.stdout)
+    finally:
+        if failed:
+            realwindow.diagnose(desktop, options.artifacts)
+        desktop.close()
+        bus.close()
+        shutil.rmtree(work_dir, ignore_errors=True)
+    print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
+          f"({time.monotonic() - started:.1f} s)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

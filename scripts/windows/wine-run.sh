@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs a Windows program built with the `windows` preset under Wine (wine64), as CTest's
+# cross-compiling emulator and by hand:
+#
+#   scripts/windows/wine-run.sh [--qt DIR] program.exe [arguments...]
+#
+# --qt DIR puts that Qt's DLLs and plugins and MinGW's runtime DLLs on the program's search path;
+# without it the program must bring its own (as the packaged zip does).
+# Wine passes no QT_* variable from Linux to the program; set here, QT_X=v arrives as QT_X=v.
+# WINEPREFIX defaults to a prefix of our own in the cache (made on first use), never ~/.wine.
+set -eu
+
+qt=""
+if [ "${1:-}" = --qt ]; then qt=$2; shift 2; fi
+[ $# -ge 1 ] || { echo "usage: wine-run.sh [--qt DIR] program.exe [arguments...]" >&2; exit 2; }
+
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+cache=${RADIX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert}
+export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko: nothing here uses .NET or HTML, and their installers would ask.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+# The first run makes the prefix (about 10 s); parallel tests wait for it instead of racing.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$1" wineboot --init' sh "$wine64" \
+        >/dev/null 2>&1
+fi
+
+# Wine's drive Z: is the Linux root.
+windows_path() { echo "Z:$1"; }
+
+if [ -n "$qt" ]; then
+    gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+    thread_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
+    export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$gcc_runtime");$(windows_path "$thread_runtime")"
+fi
+
+# Qt's messages (and Qt Test's results) go to stderr, not to the debugger, without a console.
+export WINEQT_FORCE_STDERR_LOGGING=1
+# The offscreen platform on Windows reads fonts from a folder: DejaVu Sans, as on Debian.
+export WINEQT_QPA_FONTDIR="${QT_QPA_FONTDIR:-$(windows_path /usr/share/fonts/truetype/dejavu)}"
+for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+    eval "export WINE$variable=\"\$$variable\""
+done
+
+exec "$wine64" "$@"

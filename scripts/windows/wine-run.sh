@@ -39,8 +39,15 @@ fi
 
 # Qt's messages (and Qt Test's results) go to stderr, not to the debugger, without a console.
 export WINEQT_FORCE_STDERR_LOGGING=1
-# The offscreen platform on Windows reads fonts from a folder: DejaVu Sans, as on Debian.
-export WINEQT_QPA_FONTDIR="${QT_QPA_FONTDIR:-$(windows_path /usr/share/fonts/truetype/dejavu)}"
+# The offscreen platform on Windows reads the fonts of one folder and falls back to the first
+# family it finds (of Debian's DejaVu folder: DejaVu Math TeX Gyre, far wider). A folder of DejaVu
+# Sans alone gives the fallback font of the Linux offscreen runs.
+fonts="$cache/fonts"
+if [ ! -e "$fonts/DejaVuSans.ttf" ]; then
+    mkdir -p "$fonts"
+    ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$fonts/"
+fi
+export WINEQT_QPA_FONTDIR="${QT_QPA_FONTDIR:-$(windows_path "$fonts")}"
 for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "export WINE$variable=\"\$$variable\""
 done

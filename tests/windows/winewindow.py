@@ -31,6 +31,7 @@ import realwindow  # noqa: E402 (found through the path set just above)
 from realwindow import Failure, RealWindowTest, STEP_TIMEOUT  # noqa: E402
 from Xlib import X, Xatom  # noqa: E402
 
+MWM_HINTS_FUNCTIONS, MWM_FUNC_RESIZE, MWM_FUNC_MAXIMIZE = 1, 2, 16
 WINE_PREFIX_TIMEOUT = 120.0  # seconds to make a new Wine prefix (about 10 here)
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                         "windows", "wine-run.sh")
@@ -127,6 +128,25 @@ class WineWindowTest(RealWindowTest):
     def __init__(self, desktop, screenshots):
         super().__init__(desktop)
         self.screenshots = screenshots
+
+    def open_window(self, label, arguments):
+        """As on Linux, and the frame Windows gives the window can neither resize nor maximise.
+
+        Wine tells the window manager what the window's Windows style allows through
+        _MOTIF_WM_HINTS: a sizing border (WS_THICKFRAME) as the resize function, a maximise box
+        as the maximise function.
+        """
+        program = super().open_window(label, arguments)
+        hints = self.d.atom("_MOTIF_WM_HINTS")
+        prop = program.window.get_full_property(hints, hints)
+        self.check(prop is not None and len(prop.value) >= 2 and prop.value[0] & MWM_HINTS_FUNCTIONS,
+                   f"{label}: Wine set no window functions (_MOTIF_WM_HINTS {prop and list(prop.value)})")
+        functions = prop.value[1]
+        self.check(not functions & (MWM_FUNC_RESIZE | MWM_FUNC_MAXIMIZE),
+                   f"{label}: the Windows frame allows resizing or maximising "
+                   f"(window functions {functions:#x})")
+        self.ok(f"{label}: its Windows frame allows neither resizing nor maximising")
+        return program
 
     def shoot(self, name):
         if self.screenshots:

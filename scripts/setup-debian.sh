@@ -5,7 +5,7 @@ set -eu
 
 packages="cmake g++ make qt6-base-dev libbenchmark-dev xvfb xauth desktop-file-utils appstream file python3 python3-xlib dbus-daemon clang libclang-rt-14-dev libxcb-damage0-dev pkgconf"
 # `setup-debian.sh windows` adds what the Windows cross build and its Wine runs need.
-windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core fonts-wine openbox"
+windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox"
 [ "${1:-}" = windows ] && packages="$packages $windows_packages"
 
 missing=""

@@ -10,7 +10,7 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 # Compiles .rc files such as the program's icon resource.
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-# Headers and libraries of the target; a caller may add more roots (the MinGW Qt) on the command line.
+# Headers and libraries of the target (cmake/windows-cross.cmake adds the MinGW Qt).
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 # Programs found (moc, rcc, python) run on this machine, so they come from the host.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -6,7 +6,8 @@
 #   scripts/windows/build-qt.sh            build if missing, then print the Qt folder
 #   scripts/windows/build-qt.sh --prefix   print the Qt folder only
 #
-# RADIX_CACHE_DIR overrides the cache (default ~/.cache/radix-convert); JOBS the build's parallelism.
+# RADIX_CACHE_DIR overrides the cache (default ~/.cache/radix-convert); JOBS sets the build's
+# parallelism (default: every core).
 set -eu
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,7 +15,10 @@ cache=${RADIX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert}
 
 # The host's moc, rcc and uic generate code for the Windows Qt, so both must be the same version.
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
-[ -n "$host_version" ] || { echo "build-qt.sh: qt6-base-dev is not installed (run scripts/setup-debian.sh windows)" >&2; exit 1; }
+if [ -z "$host_version" ]; then
+    echo "build-qt.sh: qt6-base-dev is not installed (run scripts/setup-debian.sh windows)" >&2
+    exit 1
+fi
 qt_version=${host_version%%+*}
 prefix="$cache/qt-$qt_version-mingw-w64-x86_64"
 
@@ -27,19 +31,19 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 # deb-src entries made from the machine's own apt sources (same addresses, suites and keys), in a
 # private list and index folder: the machine's apt set-up is left exactly as it was.
-mkdir -p "$work/apt/sources.list.d" "$work/apt/lists/partial"
-: >"$work/apt/sources.list"
-if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >>"$work/apt/sources.list"
-fi
-for part in /etc/apt/sources.list.d/*.list; do
-    [ -f "$part" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$part" >>"$work/apt/sources.list"
+apt="$work/apt"
+mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
+: >"$apt/sources.list"
+deb_to_deb_src='s/^[[:space:]]*deb[[:space:]]/deb-src /p'
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] && sed -n "$deb_to_deb_src" "$list" >>"$apt/sources.list"
 done
 for part in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$part" ] && sed 's/^Types:.*/Types: deb-src/' "$part" >"$work/apt/sources.list.d/$(basename "$part")"
+    [ -f "$part" ] && sed 's/^Types:.*/Types: deb-src/' "$part" >"$apt/sources.list.d/${part##*/}"
 done
-apt_private="-o Dir::Etc::sourcelist=$work/apt/sources.list -o Dir::Etc::sourceparts=$work/apt/sources.list.d
-    -o Dir::State::Lists=$work/apt/lists -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache="
+# No package cache either: one made from these lists would replace the machine's own.
+apt_private="-o Dir::Etc::sourcelist=$apt/sources.list -o Dir::Etc::sourceparts=$apt/sources.list.d
+    -o Dir::State::Lists=$apt/lists -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache="
 
 echo "Fetching the source of Qt $host_version"
 # shellcheck disable=SC2086 # the options are meant to split into words
@@ -80,7 +84,7 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja \
 #   toolchain file           the MinGW-w64 compilers and the target's search roots
 #   QT_HOST_PATH(_CMAKE_DIR) Debian's own Qt in /usr provides moc, rcc and uic for the build
 #   sql/network/xml/dbus/concurrent/printsupport off   modules the program does not use
-#   opengl off, INPUT_opengl=no, dynamicgl off   no GL at all (dynamic GL alone breaks the windows plugin)
+#   opengl off, INPUT_opengl=no, dynamicgl off   no GL (dynamic GL alone breaks the windows plugin)
 #   vulkan off               no Vulkan headers for MinGW here
 #   direct2d off, directwrite3 off   the direct2d platform needs both off to be left out
 #   tabletevent off          Debian's source lacks the wintab headers

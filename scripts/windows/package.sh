@@ -13,7 +13,10 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-build/windows}" && pwd)
 qt=$(sed -n 's/^RADIX_WINDOWS_QT:PATH=//p' "$build/CMakeCache.txt")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ -d "$qt" ] && [ -n "$version" ] || { echo "package.sh: $build is not a configured windows build" >&2; exit 1; }
+if [ ! -d "$qt" ] || [ -z "$version" ]; then
+    echo "package.sh: $build is not a configured windows build" >&2
+    exit 1
+fi
 # qt_standard_project_setup() puts the programs of a Windows build in the build folder itself.
 program=${2:-$build/radix-convert.exe}
 
@@ -51,7 +54,7 @@ while [ -n "$pending" ]; do
     done
     pending=$next
 done
-find "$stage" -name '*.exe' -o -name '*.dll' | xargs $mingw-strip --strip-unneeded
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $mingw-strip --strip-unneeded {} +
 
 (cd "$build/package" && cmake -E tar cf "$zip" --format=zip "$name")
 echo "$zip:"

@@ -4,9 +4,10 @@
 #
 #   scripts/windows/wine-run.sh [--qt DIR] program.exe [arguments...]
 #
-# --qt DIR puts that Qt's DLLs and plugins and MinGW's runtime DLLs on the program's search path;
-# without it the program must bring its own (as the packaged zip does).
-# Wine passes no QT_* variable from Linux to the program; set here, QT_X=v arrives as QT_X=v.
+# --qt DIR puts that Qt's DLLs (its plugins are found beside them) and MinGW's runtime DLLs on the
+# program's search path; without it the program must bring its own, as the packaged zip does.
+# Wine passes no QT_* variable from Linux to the program, but WINEQT_X=v arrives as QT_X=v: so
+# every QT_* set here is passed on under that name.
 # WINEPREFIX defaults to a prefix of our own in the cache (made on first use), never ~/.wine.
 set -eu
 
@@ -24,8 +25,9 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # The first run makes the prefix (about 10 s); parallel tests wait for it instead of racing.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
-    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$1" wineboot --init' sh "$wine64" \
-        >/dev/null 2>&1
+    # shellcheck disable=SC2016 # expanded by the inner shell, after the lock is taken
+    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$1" wineboot --init' \
+        sh "$wine64" >/dev/null 2>&1
 fi
 
 # Wine's drive Z: is the Linux root.
@@ -34,18 +36,22 @@ windows_path() { echo "Z:$1"; }
 if [ -n "$qt" ]; then
     gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
     thread_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")
-    export WINEPATH="$(windows_path "$qt/bin");$(windows_path "$gcc_runtime");$(windows_path "$thread_runtime")"
+    WINEPATH="$(windows_path "$qt/bin");$(windows_path "$gcc_runtime")"
+    WINEPATH="$WINEPATH;$(windows_path "$thread_runtime")"
+    export WINEPATH
 fi
 
-# Qt's messages (and Qt Test's results) go to stderr, not to the debugger, without a console.
+# Qt's messages go to stderr, where CTest reads them, rather than to the debugger output.
 export WINEQT_FORCE_STDERR_LOGGING=1
-# The offscreen platform on Windows reads the fonts of one folder and falls back to the first
-# family it finds (of Debian's DejaVu folder: DejaVu Math TeX Gyre, far wider). A folder of DejaVu
-# Sans alone gives the fallback font of the Linux offscreen runs.
+# The offscreen platform on Windows reads the fonts of one folder and picks a fallback among them:
+# given Debian's whole DejaVu folder, the window came out 1083 pixels wide instead of 717. A
+# folder of DejaVu Sans alone gives the font of the Linux offscreen runs.
 fonts="$cache/fonts"
 if [ ! -e "$fonts/DejaVuSans.ttf" ]; then
     mkdir -p "$fonts"
-    ln -sf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$fonts/"
+    for face in DejaVuSans DejaVuSans-Bold; do
+        ln -sf "/usr/share/fonts/truetype/dejavu/$face.ttf" "$fonts/"
+    done
 fi
 export WINEQT_QPA_FONTDIR="${QT_QPA_FONTDIR:-$(windows_path "$fonts")}"
 for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do

@@ -126,7 +126,8 @@ def check(program, ico_path, objdump):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="radix-convert.exe")
-    parser.add_argument("--ico", required=True, help="the program icon, resources/radix-convert.ico")
+    parser.add_argument("--ico", required=True,
+                        help="the program icon, resources/radix-convert.ico")
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     options = parser.parse_args()
     try:

@@ -11,9 +11,9 @@ with a window manager (openbox), and its window icon is checked too.
 With --package-check only the start is checked: the program from an unpacked zip, with nothing
 on its search path but its own folder, opens its window and closes with exit code 0.
 
-Wine keeps one server per prefix, and its clipboard and desktop live in the process the server
-starts first, on that process's display. So this test uses a prefix of its own and ends the
-prefix's server before and after (CTest runs such tests one at a time).
+Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
+all its programs, started on the display of the first. So this test uses a prefix of its own and
+ends the prefix's server before and after; CTest runs such tests one at a time.
 """
 
 import argparse
@@ -65,10 +65,10 @@ class WineDesktop(realwindow.Desktop):
         openbox = shutil.which("openbox")
         if not openbox:
             raise Failure("openbox is not installed (Debian package openbox)")
-        log = open(os.path.join(self.work_dir, "openbox" + realwindow.LOG_SUFFIX), "wb")
-        self.window_manager = subprocess.Popen(
-            [openbox, "--sm-disable"], env=self.wine_environment(), stdin=subprocess.DEVNULL,
-            stdout=log, stderr=subprocess.STDOUT, preexec_fn=realwindow.end_with_the_test)
+        with open(os.path.join(self.work_dir, "openbox" + realwindow.LOG_SUFFIX), "wb") as log:
+            self.window_manager = subprocess.Popen(
+                [openbox, "--sm-disable"], env=self.wine_environment(), stdin=subprocess.DEVNULL,
+                stdout=log, stderr=subprocess.STDOUT, preexec_fn=realwindow.end_with_the_test)
         self.wait_for("the window manager", lambda: self.root.get_full_property(
             self.atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW))
         # Makes the prefix on first use (some seconds), so that the programs start in seconds.
@@ -103,15 +103,10 @@ class WineDesktop(realwindow.Desktop):
         return found
 
     def clear_clipboard(self):
-        """Leaves the clipboard as it is. Wine asks a new owner for its contents and waits for
-        the answer, which the test's helper window never gives; after that Wine stops taking the
-        clipboard for the program's copies. The copies checked here differ from each other, so
-        an old clipboard cannot pass for a new one."""
-
-    def frame_extents(self, window):
-        """Left, right, top, bottom of the frame the window manager put round the window."""
-        prop = window.get_full_property(self.atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
-        return tuple(prop.value) if prop is not None and len(prop.value) == 4 else (0, 0, 0, 0)
+        """Leaves the clipboard as it is. Wine asks a new owner of the clipboard for its
+        contents, which the test's helper window never answers; once the helper had taken the
+        clipboard back from Wine, the program's later copies no longer reached X. The histories
+        checked here differ from each other, so an old clipboard cannot pass for a new one."""
 
     def icon_sizes(self, window):
         """The sizes of the images in the window's _NET_WM_ICON."""
@@ -139,8 +134,9 @@ class WineWindowTest(RealWindowTest):
         program = super().open_window(label, arguments)
         hints = self.d.atom("_MOTIF_WM_HINTS")
         prop = program.window.get_full_property(hints, hints)
-        self.check(prop is not None and len(prop.value) >= 2 and prop.value[0] & MWM_HINTS_FUNCTIONS,
-                   f"{label}: Wine set no window functions (_MOTIF_WM_HINTS {prop and list(prop.value)})")
+        given = prop is not None and len(prop.value) >= 2 and prop.value[0] & MWM_HINTS_FUNCTIONS
+        self.check(given, f"{label}: Wine set no window functions "
+                          f"(_MOTIF_WM_HINTS {prop and list(prop.value)})")
         functions = prop.value[1]
         self.check(not functions & (MWM_FUNC_RESIZE | MWM_FUNC_MAXIMIZE),
                    f"{label}: the Windows frame allows resizing or maximising "

@@ -26,9 +26,20 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     # shellcheck disable=SC2016 # expanded by the inner shell, after the lock is taken
-    flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$1" wineboot --init' \
+    flock -o "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$1" wineboot --init' \
         sh "$wine64" >/dev/null 2>&1
 fi
+
+# The Wine server and the session's system programs (services, the desktop) outlive the program
+# that starts them by a few seconds, holding the output it was given: started by a test, they
+# would hold CTest's output pipe, and the test would last until they end. So the first run of a
+# session starts them here, with no output to hold; the others wait for it. The server exits at
+# once (status 2) when one is already running for the prefix. (flock -o: the lock is not passed on
+# to the server and the programs it starts, which would hold it as long as they live.)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+# shellcheck disable=SC2016 # expanded by the inner shell, after the lock is taken
+flock -o "$WINEPREFIX.lock" sh -c 'if "$1"; then "$2" wineboot; fi' sh "$wineserver" "$wine64" \
+    </dev/null >/dev/null 2>&1
 
 # Wine's drive Z: is the Linux root.
 windows_path() { echo "Z:$1"; }

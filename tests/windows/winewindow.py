@@ -13,7 +13,7 @@ on its search path but its own folder, opens its window and closes with exit cod
 
 Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
 all its programs, started on the display of the first. So this test uses a prefix of its own and
-ends the prefix's server before and after; CTest runs such tests one at a time.
+ends the prefix's server before and after.
 """
 
 import argparse

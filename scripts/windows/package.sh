@@ -55,6 +55,9 @@ while [ -n "$pending" ]; do
     pending=$next
 done
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $mingw-strip --strip-unneeded {} +
+# Stripped, it is still a GUI program with its icon.
+/usr/bin/python3 "$repo/tests/windows/check_exe.py" --program "$stage/radix-convert.exe" \
+    --ico "$repo/resources/radix-convert.ico"
 
 (cd "$build/package" && cmake -E tar cf "$zip" --format=zip "$name")
 echo "$zip:"

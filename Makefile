@@ -39,7 +39,7 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
-# builds once (about 10 minutes) into ~/.cache/radix-convert; the tests run under Wine.
+# builds once (about 8 minutes on 16 cores) into ~/.cache/radix-convert; tests run under Wine.
 .PHONY: setup-windows build-windows test-windows package-windows
 setup-windows:
 	@scripts/setup-debian.sh windows

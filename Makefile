@@ -49,3 +49,20 @@ bench: setup-test build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
+# builds once (about 8 minutes on 16 cores) into ~/.cache/radix-convert; tests run under Wine.
+.PHONY: setup-windows build-windows test-windows package-windows
+setup-windows:
+	@scripts/setup-debian.sh windows
+	@scripts/windows/build-qt.sh
+
+build-windows: setup-windows
+	cmake --preset windows
+	cmake --build --preset windows --parallel $(JOBS)
+
+test-windows: build-windows
+	ctest --preset windows
+
+package-windows: build-windows
+	scripts/windows/package.sh build/windows

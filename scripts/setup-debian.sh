@@ -2,7 +2,8 @@
 # Installs the Debian packages that one kind of work needs, and only those missing:
 #   run      building the program (with its test suites and benchmarks) and running it;
 #   package  that, and building the Debian package;
-#   test     all of that, and every test.
+#   test     all of that, and every test;
+#   windows  building the program and building Qt for Windows, cross-compiling and running under Wine.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
@@ -10,12 +11,15 @@ run_packages="cmake g++ make qt6-base-dev libbenchmark-dev libxcb-damage0-dev pk
 # dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
 package_packages="dpkg-dev file"
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi"
+# What the Windows cross build and its runs under Wine need.
+windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox"
 
 case "${1:-run}" in
     run) packages=$run_packages ;;
     package) packages="$run_packages $package_packages" ;;
     test) packages="$run_packages $package_packages $test_packages" ;;
-    *) echo "usage: $0 [run|package|test]" >&2; exit 2 ;;
+    windows) packages="$run_packages $windows_packages" ;;
+    *) echo "usage: $0 [run|package|test|windows]" >&2; exit 2 ;;
 esac
 
 missing=""

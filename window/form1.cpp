@@ -392,10 +392,11 @@ void Form1::setWindowProperties() {
     icon.addFile(QStringLiteral(":/icons/radix-convert-16.png"));
     icon.addFile(QStringLiteral(":/icons/radix-convert-32.png"));
     setWindowIcon(icon);
-    // A fixed size and no maximise button: the window can be neither resized nor maximised.
+    // A fixed size and no maximise button: the window can be neither resized nor maximised. On
+    // Windows a fixed size alone still gets a sizing border; the dialog hint gives a fixed one.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     placeOnScreen(QGuiApplication::primaryScreen()->availableGeometry());
     // Return and keypad Enter anywhere in the window click "Convert!"; a multi-line box would
     // otherwise take them as a line break before any shortcut saw them.

@@ -1,0 +1,96 @@
+#!/bin/sh
+# Builds the small Qt for Windows (MinGW-w64) that the `windows` preset links against, from the
+# Debian source package of the host's own Qt, into a cache outside the work tree. Idempotent: when
+# the cache already holds this Qt version it only prints its folder.
+#
+#   scripts/windows/build-qt.sh            build if missing, then print the Qt folder
+#   scripts/windows/build-qt.sh --prefix   print the Qt folder only
+#
+# RADIX_CACHE_DIR overrides the cache (default ~/.cache/radix-convert); JOBS sets the build's
+# parallelism (default: every core).
+set -eu
+
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+cache=${RADIX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert}
+
+# The host's moc, rcc and uic generate code for the Windows Qt, so both must be the same version.
+host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
+if [ -z "$host_version" ]; then
+    echo "build-qt.sh: qt6-base-dev is not installed (run scripts/setup-debian.sh windows)" >&2
+    exit 1
+fi
+qt_version=${host_version%%+*}
+prefix="$cache/qt-$qt_version-mingw-w64-x86_64"
+
+if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+
+mkdir -p "$cache"
+work=$(mktemp -d "$cache/qt-build.XXXXXX")
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# deb-src entries made from the machine's own apt sources (same addresses, suites and keys), in a
+# private list and index folder: the machine's apt set-up is left exactly as it was.
+apt="$work/apt"
+mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
+: >"$apt/sources.list"
+deb_to_deb_src='s/^[[:space:]]*deb[[:space:]]/deb-src /p'
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] && sed -n "$deb_to_deb_src" "$list" >>"$apt/sources.list"
+done
+for part in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$part" ] && sed 's/^Types:.*/Types: deb-src/' "$part" >"$apt/sources.list.d/${part##*/}"
+done
+# No package cache either: one made from these lists would replace the machine's own.
+apt_private="-o Dir::Etc::sourcelist=$apt/sources.list -o Dir::Etc::sourceparts=$apt/sources.list.d
+    -o Dir::State::Lists=$apt/lists -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache="
+
+echo "Fetching the source of Qt $host_version"
+# shellcheck disable=SC2086 # the options are meant to split into words
+apt-get -q $apt_private update
+# shellcheck disable=SC2086
+(cd "$work" && apt-get -q $apt_private source "qt6-base=$host_version")
+source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
+
+# Only what the program and its tests use: Core, Gui, Widgets and Test; the windows, offscreen and
+# minimal platforms, the ico image format and the windowsvista style.
+echo "Configuring Qt $qt_version for x86_64-w64-mingw32 in $prefix"
+cmake -S "$source_dir" -B "$work/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF \
+    -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_sql=OFF \
+    -DFEATURE_network=OFF \
+    -DFEATURE_xml=OFF \
+    -DFEATURE_dbus=OFF \
+    -DFEATURE_concurrent=OFF \
+    -DFEATURE_printsupport=OFF \
+    -DFEATURE_opengl=OFF \
+    -DINPUT_opengl=no \
+    -DFEATURE_dynamicgl=OFF \
+    -DFEATURE_vulkan=OFF \
+    -DFEATURE_direct2d=OFF \
+    -DFEATURE_directwrite3=OFF \
+    -DFEATURE_tabletevent=OFF \
+    -DFEATURE_gif=OFF \
+    -DFEATURE_jpeg=OFF \
+    -DFEATURE_ico=ON \
+    -DFEATURE_style_windowsvista=ON
+# Options of the list above, one line each:
+#   toolchain file           the MinGW-w64 compilers and the target's search roots
+#   QT_HOST_PATH(_CMAKE_DIR) Debian's own Qt in /usr provides moc, rcc and uic for the build
+#   sql/network/xml/dbus/concurrent/printsupport off   modules the program does not use
+#   opengl off, INPUT_opengl=no, dynamicgl off   no GL (dynamic GL alone breaks the windows plugin)
+#   vulkan off               no Vulkan headers for MinGW here
+#   direct2d off, directwrite3 off   the direct2d platform needs both off to be left out
+#   tabletevent off          Debian's source lacks the wintab headers
+#   gif/jpeg off             image formats the program does not read; ico stays on
+#   style_windowsvista on    the native look on Windows
+cmake --build "$work/build" --parallel "${JOBS:-$(nproc)}"
+cmake --install "$work/build"
+touch "$prefix/.complete"
+echo "$prefix"

@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""Runs the Windows radix-convert.exe under Wine in a real X window and uses it as a person would.
+
+The checks are those of the Linux real-window test (tests/realwindow/realwindow.py, used here as a
+library): the command line is ignored, the window has a fixed size and opens centred, a
+conversion lands in the history (read back through the clipboard), the "Input Error" box comes
+and goes, closing the window ends the program with exit code 0, and two copies keep their own
+histories. Here the program is the .exe under Wine with Qt's `windows` platform, on its own Xvfb
+with a window manager (openbox), and its window icon is checked too.
+
+With --package-check only the start is checked: the program from an unpacked zip, with nothing
+on its search path but its own folder, opens its window and closes with exit code 0.
+
+Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
+all its programs, started on the display of the first. So this test uses a prefix of its own and
+ends the prefix's server before and after.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
+import realwindow  # noqa: E402 (found through the path set just above)
+from realwindow import Failure, RealWindowTest, STEP_TIMEOUT  # noqa: E402
+from Xlib import X, Xatom  # noqa: E402
+
+MWM_HINTS_FUNCTIONS, MWM_FUNC_RESIZE, MWM_FUNC_MAXIMIZE = 1, 2, 16
+WINE_PREFIX_TIMEOUT = 120.0  # seconds to make a new Wine prefix (about 10 here)
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                        "windows", "wine-run.sh")
+
+
+class WineDesktop(realwindow.Desktop):
+    """The Linux test's desktop, with a window manager, and programs started under Wine."""
+
+    def __init__(self, work_dir, artifacts_dir, exe, qt, prefix):
+        super().__init__(work_dir, artifacts_dir)
+        self.program = os.path.abspath(WINE_RUN)
+        self.wine_arguments = (["--qt", qt] if qt else []) + [exe]
+        self.prefix = prefix
+        self.window_manager = None
+
+    def wine_environment(self):
+        env = dict(os.environ, WINEPREFIX=self.prefix)
+        if self.display is not None:
+            env["DISPLAY"] = self.display_name
+        return env
+
+    def end_wine_server(self):
+        wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver64"
+        if os.path.isdir(self.prefix):
+            subprocess.run([wineserver, "-k"], env=self.wine_environment(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def start(self):
+        super().start()
+        self.end_wine_server()
+        openbox = shutil.which("openbox")
+        if not openbox:
+            raise Failure("openbox is not installed (Debian package openbox)")
+        with open(os.path.join(self.work_dir, "openbox" + realwindow.LOG_SUFFIX), "wb") as log:
+            self.window_manager = subprocess.Popen(
+                [openbox, "--sm-disable"], env=self.wine_environment(), stdin=subprocess.DEVNULL,
+                stdout=log, stderr=subprocess.STDOUT, preexec_fn=realwindow.end_with_the_test)
+        self.wait_for("the window manager", lambda: self.root.get_full_property(
+            self.atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW))
+        # Makes the prefix on first use (some seconds), so that the programs start in seconds.
+        subprocess.run([self.program, "wineboot", "--init"], env=self.wine_environment(),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=WINE_PREFIX_TIMEOUT, check=True)
+
+    def launch(self, label, arguments):
+        os.environ["WINEPREFIX"] = self.prefix  # launch() passes the test's environment on
+        return super().launch(label, self.wine_arguments + arguments)
+
+    def close(self):
+        if self.window_manager is not None and self.window_manager.poll() is None:
+            self.window_manager.terminate()
+            self.window_manager.wait(timeout=STEP_TIMEOUT)
+        super().close()
+        self.end_wine_server()
+
+    def top_levels(self):
+        """The managed windows, as the window manager lists them (it reparents them)."""
+        clients = self.root.get_full_property(self.atom("_NET_CLIENT_LIST"), Xatom.WINDOW)
+        found = []
+        for window_id in (clients.value if clients is not None else []):
+            window = self.display.create_resource_object("window", window_id)
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                found.append((window, self.title(window), self.pid_of(window),
+                              self.geometry(window)))
+            except Exception:  # closed while being looked at
+                continue
+        return found
+
+    def clear_clipboard(self):
+        """Leaves the clipboard as it is. Wine asks a new owner of the clipboard for its
+        contents, which the test's helper window never answers; once the helper had taken the
+        clipboard back from Wine, the program's later copies no longer reached X. The histories
+        checked here differ from each other, so an old clipboard cannot pass for a new one."""
+
+    def icon_sizes(self, window):
+        """The sizes of the images in the window's _NET_WM_ICON."""
+        prop = window.get_full_property(self.atom("_NET_WM_ICON"), Xatom.CARDINAL)
+        values, sizes = (list(prop.value) if prop is not None else []), []
+        while len(values) >= 2:
+            w, h = values[0], values[1]
+            sizes.append((w, h))
+            values = values[2 + w * h:]
+        return sizes
+
+
+class WineWindowTest(RealWindowTest):
+    def __init__(self, desktop, screenshots):
+        super().__init__(desktop)
+        self.screenshots = screenshots
+
+    def open_window(self, label, arguments):
+        """As on Linux, and the frame Windows gives the window can neither resize nor maximise.
+
+        Wine tells the window manager what the window's Windows style allows through
+        _MOTIF_WM_HINTS: a sizing border (WS_THICKFRAME) as the resize function, a maximise box
+        as the maximise function.
+        """
+        program = super().open_window(label, arguments)
+        hints = self.d.atom("_MOTIF_WM_HINTS")
+        prop = program.window.get_full_property(hints, hints)
+        given = prop is not None and len(prop.value) >= 2 and prop.value[0] & MWM_HINTS_FUNCTIONS
+        self.check(given, f"{label}: Wine set no window functions "
+                          f"(_MOTIF_WM_HINTS {prop and list(prop.value)})")
+        functions = prop.value[1]
+        self.check(not functions & (MWM_FUNC_RESIZE | MWM_FUNC_MAXIMIZE),
+                   f"{label}: the Windows frame allows resizing or maximising "
+                   f"(window functions {functions:#x})")
+        self.ok(f"{label}: its Windows frame allows neither resizing nor maximising")
+        return program
+
+    def shoot(self, name):
+        if self.screenshots:
+            os.makedirs(self.screenshots, exist_ok=True)
+            path = os.path.join(self.screenshots, name)
+            self.d.screenshot(path)
+            print(f"screenshot: {path}", flush=True)
+
+    def icon(self, program):
+        sizes = self.d.icon_sizes(program.window)
+        self.check({(16, 16), (32, 32)} <= set(sizes),
+                   f"{program.label}: window icon images {sizes}, want 16x16 and 32x32")
+        self.ok(f"{program.label}: window icon with images {sizes}")
+
+    def error_box_picture(self, program):
+        """Brings up the error box for a bad digit, photographs it, and closes it with Enter."""
+        self.d.activate(program.window)
+        self.d.click(program.window, realwindow.DECIMAL_INPUT)
+        self.d.press("Control_L", "a")
+        self.d.type_text("12z")
+        self.d.press("Tab")
+        self.d.press("Tab")
+        self.d.press("space")  # to binary
+        self.d.press("Return")
+        box, _ = self.d.wait_for_window(program, "Input Error")
+        self.d.activate(box)
+        time.sleep(0.5)  # let it paint
+        self.shoot("windows-input-error.png")
+        self.d.press("Return")
+        self.d.wait_for("the error box to close",
+                        lambda: self.d.find_window(program, "Input Error") is None)
+        self.ok(f"{program.label}: a bad digit brought up the 'Input Error' box; Enter closed it")
+
+    def run(self):
+        super().run()
+        third = self.open_window("pictured copy", [])
+        self.icon(third)
+        self.convert(third, "255", direction_tabs=0)
+        self.wait_for_history(third, "255 ----> 11111111\n")
+        self.d.click(third.window, realwindow.DECIMAL_INPUT)
+        time.sleep(0.5)
+        self.shoot("windows-window.png")
+        self.error_box_picture(third)
+        self.close(third)
+
+
+class PackageCheck(WineWindowTest):
+    def run(self):
+        program = self.d.launch("packaged program", [])
+        program.window, (x, y, w, h) = self.d.wait_for_window(program, "Convert!")
+        self.ok(f"the packaged program opened its window, {w}x{h}")
+        self.icon(program)
+        self.close(program)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True, help="radix-convert.exe")
+    parser.add_argument("--qt", help="the Qt for Windows whose DLLs the program uses; none for a "
+                                     "packaged program, which brings its own")
+    parser.add_argument("--prefix", required=True, help="the Wine prefix of this test")
+    parser.add_argument("--package-check", action="store_true",
+                        help="only check that the program opens its window and closes")
+    parser.add_argument("--artifacts", help="folder for a screenshot and logs when a check fails")
+    parser.add_argument("--screenshots", help="folder for pictures of the window and error box")
+    options = parser.parse_args()
+    signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)
+    exe = os.path.abspath(options.program)
+    if not os.path.isfile(exe):
+        print(f"FAIL: no program {exe}")
+        return 1
+
+    if options.artifacts:
+        realwindow.remove_artifacts(options.artifacts)
+    work_dir = tempfile.mkdtemp(prefix="radix-winewindow-")
+    desktop = WineDesktop(work_dir, options.artifacts, exe, options.qt,
+                          os.path.abspath(options.prefix))
+    test = (PackageCheck if options.package_check else WineWindowTest)(desktop,
+                                                                      options.screenshots)
+    started = time.monotonic()
+    failed = False
+    try:
+        desktop.start()
+        test.run()
+    except Failure as e:
+        failed = True
+        print(f"FAIL: {e}")
+    except Exception:
+        failed = True
+        print("FAIL: unexpected error")
+        traceback.print_exc(file=sys.stdout)
+    finally:
+        if failed:
+            realwindow.diagnose(desktop, options.artifacts)
+        desktop.close()
+        shutil.rmtree(work_dir, ignore_errors=True)
+    print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
+          f"({time.monotonic() - started:.1f} s)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

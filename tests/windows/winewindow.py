@@ -144,6 +144,9 @@ class WineWindowTest(RealWindowTest):
         self.ok(f"{label}: its Windows frame allows neither resizing nor maximising")
         return program
 
+    def identity(self, program):
+        """Nothing to match: Windows has no desktop entry, and Wine names the X window itself."""
+
     def shoot(self, name):
         if self.screenshots:
             os.makedirs(self.screenshots, exist_ok=True)

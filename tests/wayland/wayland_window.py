@@ -90,7 +90,7 @@ def read_png_rgb(path):
     for y in range(height):
         start = y * (stride + 1)
         kind, line = raw[start], bytearray(raw[start + 1: start + 1 + stride])
-        for i in range(stride):  # undo the row's filter (PNG specification, section 9)
+        for i in range(stride):  # undo the row's PNG filter (None, Sub, Up, Average or Paeth)
             left = line[i - channels] if i >= channels else 0
             up = previous[i]
             up_left = previous[i - channels] if i >= channels else 0

@@ -14,13 +14,11 @@ GObject introspection are Debian packages: at-spi2-core, python3-pyatspi).
 
 import argparse
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import realwindow  # noqa: E402 (found through the path set just above)
@@ -305,30 +303,21 @@ def main():
     desktop.program = os.path.abspath(options.program)
     bus = AccessibilityBus(work_dir)
     test = AccessibilityTest(desktop)
-    started = time.monotonic()
-    failed = False
-    try:
+
+    def body():
         desktop.start()
         bus.start()
         global pyatspi
         import pyatspi  # connects to the accessibility bus as it loads
         test.run()
-    except Failure as e:
-        failed = True
-        print(f"FAIL: {e}")
-    except Exception:  # a D-Bus error or a bug of the test's own: still a failure, with its trace
-        failed = True
-        print("FAIL: unexpected error")
-        traceback.print_exc(file=sys.stdout)
-    finally:
-        if failed:
-            realwindow.diagnose(desktop, options.artifacts)
+
+    def clean_up():
         desktop.close()
         bus.close()
-        shutil.rmtree(work_dir, ignore_errors=True)
-    print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
-          f"({time.monotonic() - started:.1f} s)")
-    return 1 if failed else 0
+
+    return realwindow.run_and_report(
+        body, test.passed, work_dir,
+        on_failure=lambda: realwindow.diagnose(desktop, options.artifacts), clean_up=clean_up)
 
 
 if __name__ == "__main__":

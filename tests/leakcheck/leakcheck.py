@@ -20,8 +20,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
-import traceback
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
@@ -197,31 +195,22 @@ def main():
     desktop = realwindow.Desktop(work_dir, options.artifacts)
     desktop.program = program
     test = LeakCheck(desktop)
-    started = time.monotonic()
-    failed = False
-    try:
+
+    def body():
         desktop.start()
         # The program inherits the test's environment; the X server is already running.
         os.environ.update(sanitizer_environment(suppressions))
         test.run()
-    except Failure as e:
-        failed = True
-        print(f"FAIL: {e}")
-    except Exception:
-        failed = True
-        print("FAIL: unexpected error")
-        traceback.print_exc(file=sys.stdout)
-    finally:
-        if failed:
-            realwindow.diagnose(desktop, options.artifacts)
+
+    def clean_up():
         if options.artifacts and desktop.programs:
             os.makedirs(options.artifacts, exist_ok=True)
             shutil.copy(desktop.programs[0].log_path, os.path.join(options.artifacts, LOG_COPY))
         desktop.close()
-        shutil.rmtree(work_dir, ignore_errors=True)
-    print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
-          f"({time.monotonic() - started:.1f} s)")
-    return 1 if failed else 0
+
+    return realwindow.run_and_report(
+        body, test.passed, work_dir,
+        on_failure=lambda: realwindow.diagnose(desktop, options.artifacts), clean_up=clean_up)
 
 
 if __name__ == "__main__":

@@ -25,7 +25,6 @@ import sys
 import tarfile
 import tempfile
 import time
-import traceback
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
@@ -158,10 +157,11 @@ def main():
     work_dir = tempfile.mkdtemp(prefix="radix-package-")
     desktop = realwindow.Desktop(work_dir, None)
     test = PackageTest(deb, None, desktop)
-    started = time.monotonic()
-    failed = False
     installed = False
-    try:
+    installed_paths = existing_before = None
+
+    def body():
+        nonlocal installed, installed_paths, existing_before
         test.root = as_root_prefix()
         take_machine_lock()
         status = package_status()
@@ -183,30 +183,18 @@ def main():
             raise Failure(f"dpkg -L lists other paths than the package file holds: "
                           f"{sorted(installed_paths ^ paths)}")
         test.run_installed_program()
-    except Skip as e:
-        print(f"SKIP: {e}")
-        return SKIP_CODE
-    except Failure as e:
-        failed = True
-        print(f"FAIL: {e}")
-    except Exception:
-        failed = True
-        print("FAIL: unexpected error")
-        traceback.print_exc(file=sys.stdout)
-    finally:
-        if failed and desktop.display is not None:
+
+    def diagnose():
+        if desktop.display is not None:
             realwindow.diagnose(desktop, None)
+
+    def clean_up():
         desktop.close()
         if installed:
-            try:
-                test.purge(installed_paths, existing_before)
-            except Exception as e:
-                failed = True
-                print(f"FAIL: {e}")
-        shutil.rmtree(work_dir, ignore_errors=True)
-    print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
-          f"({time.monotonic() - started:.1f} s)")
-    return 1 if failed else 0
+            test.purge(installed_paths, existing_before)
+
+    return realwindow.run_and_report(body, test.passed, work_dir, on_failure=diagnose,
+                                     clean_up=clean_up, skip=(Skip, SKIP_CODE))
 
 
 if __name__ == "__main__":

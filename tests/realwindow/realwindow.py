@@ -563,31 +563,58 @@ def main():
     desktop.program = os.path.abspath(options.program)
     desktop.startup_wm_class = desktop_entry_key(options.desktop_entry, "StartupWMClass")
     test = RealWindowTest(desktop)
-    started = time.monotonic()
-    failed = False
     small = Desktop(work_dir, options.artifacts, size=SMALL_SCREEN)
     small.program = desktop.program
-    try:
+
+    def body():
         desktop.start()
         test.run()
         desktop.close()
         small.start()
         test.d = small
         test.on_a_small_screen()
+
+    def clean_up():
+        desktop.close()
+        small.close()
+
+    return run_and_report(body, test.passed, work_dir,
+                          on_failure=lambda: diagnose(test.d, options.artifacts),
+                          clean_up=clean_up)
+
+
+def run_and_report(body, passed, work_dir, *, on_failure, clean_up, skip=None):
+    """Runs a test's body and ends with the "N passed, N failed (T s)" line; returns the exit code.
+
+    Any exception from body fails the test, and then on_failure tells what was going on. clean_up
+    always runs, after it, and an exception of its own fails the test too; work_dir goes last.
+    skip, a pair (exception class, exit code), is how a test that cannot run here says so.
+    """
+    skipped, skip_code = skip or ((), None)
+    started = time.monotonic()
+    failed = False
+    try:
+        body()
+    except skipped as e:
+        print(f"SKIP: {e}")
+        return skip_code
     except Failure as e:
         failed = True
         print(f"FAIL: {e}")
-    except Exception:  # an X error or a bug of the test's own: still a failure, with its trace
+    except Exception:  # an X or D-Bus error or a bug of the test's own: a failure, with its trace
         failed = True
         print("FAIL: unexpected error")
         traceback.print_exc(file=sys.stdout)
     finally:
         if failed:
-            diagnose(test.d, options.artifacts)
-        desktop.close()
-        small.close()
+            on_failure()
+        try:
+            clean_up()
+        except Exception as e:  # what is left behind, such as an installed package, is a failure
+            failed = True
+            print(f"FAIL: {e}")
         shutil.rmtree(work_dir, ignore_errors=True)
-    print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
+    print(f"{len(passed)} passed, {1 if failed else 0} failed "
           f"({time.monotonic() - started:.1f} s)")
     return 1 if failed else 0
 

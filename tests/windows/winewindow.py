@@ -24,7 +24,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import realwindow  # noqa: E402 (found through the path set just above)
@@ -225,26 +224,14 @@ def main():
                           os.path.abspath(options.prefix))
     test = (PackageCheck if options.package_check else WineWindowTest)(desktop,
                                                                       options.screenshots)
-    started = time.monotonic()
-    failed = False
-    try:
+
+    def body():
         desktop.start()
         test.run()
-    except Failure as e:
-        failed = True
-        print(f"FAIL: {e}")
-    except Exception:
-        failed = True
-        print("FAIL: unexpected error")
-        traceback.print_exc(file=sys.stdout)
-    finally:
-        if failed:
-            realwindow.diagnose(desktop, options.artifacts)
-        desktop.close()
-        shutil.rmtree(work_dir, ignore_errors=True)
-    print(f"{len(test.passed)} passed, {1 if failed else 0} failed "
-          f"({time.monotonic() - started:.1f} s)")
-    return 1 if failed else 0
+
+    return realwindow.run_and_report(
+        body, test.passed, work_dir,
+        on_failure=lambda: realwindow.diagnose(desktop, options.artifacts), clean_up=desktop.close)
 
 
 if __name__ == "__main__":

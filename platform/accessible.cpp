@@ -161,14 +161,12 @@ public:
 
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
         if (selectionIndex == 0)
-            box()->setTextCursor(range(startOffset, endOffset));
+            choose(range(startOffset, endOffset));
     }
 
     int cursorPosition() const override { return box()->textCursor().position(); }
 
-    void setCursorPosition(int position) override {
-        box()->setTextCursor(range(position, position));
-    }
+    void setCursorPosition(int position) override { choose(range(position, position)); }
 
     QString text(int startOffset, int endOffset) const override {
         return range(startOffset, endOffset)
@@ -247,6 +245,12 @@ public:
 
 private:
     TextBox* box() const { return static_cast<TextBox*>(widget()); }
+
+    // A caret or selection the client chose, told as it is from now on.
+    void choose(const QTextCursor& cursor) {
+        box()->setTextCursor(cursor);
+        box()->selectionChangedByUser();
+    }
 
     // A cursor selecting from start to end, each kept within the text.
     QTextCursor range(int startOffset, int endOffset) const {

@@ -110,6 +110,7 @@ void TextBox::applySelectionColours() {
 bool TextBox::event(QEvent* event) {
     const bool handled = QPlainTextEdit::event(event);
     switch (event->type()) {
+    case QEvent::Show:
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::EnabledChange:
@@ -143,6 +144,12 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
                       event->isAutoRepeat(), event->count(), event->device());
     QPlainTextEdit::keyPressEvent(&capital);
     event->setAccepted(capital.isAccepted());
+}
+
+// The menu's Select All, like Ctrl+A, makes the selection the user's.
+void TextBox::contextMenuEvent(QContextMenuEvent* event) {
+    selectionChangedByUser();
+    QPlainTextEdit::contextMenuEvent(event);
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event) {

@@ -38,6 +38,9 @@ public:
     // Replaces the text from start to end on behalf of an assistive client, under the rules
     // typing keeps: a read-only box refuses it, and upper-case casing applies.
     void editOnBehalfOfClient(int start, int end, const QString& text);
+    // The selection is the user's or an assistive client's own from now on and is told as it
+    // is, even where choosing it changed nothing in the box (a select-all over the program's).
+    void selectionChangedByUser();
 
     // With upper-case casing every letter is stored in capitals: typed, pasted, dropped, entered
     // through an input method, or set by the program.
@@ -51,13 +54,13 @@ public:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     QString cased(const QString& text) const;
     void applySelectionColours();
-    void selectionChangedByUser();
 
     bool upperCase_ = false;
     bool hideSelection_ = false;

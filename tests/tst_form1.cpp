@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -743,6 +744,25 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     QCOMPARE(told(), "1 ----> 1\n");
     convert("radioButtonFromDecToBin", "6");
     QCOMPARE(told(), "6 ----> 110\n");
+
+    // Choosing the whole text again, by a client or from the context menu, makes the selection
+    // the user's and tells it whole, though nothing changed in the box.
+    result->moveCursor(QTextCursor::Start);
+    convert("radioButtonFromDecToBin", "7");
+    QCOMPARE(told(), "7 ----> 111\n");
+    text->setSelection(0, 0, text->characterCount());
+    QCOMPARE(told(), history());
+    result->moveCursor(QTextCursor::Start);
+    convert("radioButtonFromDecToBin", "8");
+    QCOMPARE(told(), "8 ----> 1000\n");
+    QTimer::singleShot(0, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                           result->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(result->viewport(), &menu);
+    QCOMPARE(told(), history());
 }
 
 void TestForm1::controlTreeMatchesTheDesign() {

@@ -143,7 +143,7 @@ QPalette historyColours(const QPalette& theme) {
         return contrast(theme.color(pair.group, pair.text),
                         theme.color(pair.group, pair.background)) >= readable;
     };
-    QPalette colours = textAreaColours(theme);
+    QPalette colours = theme;
     for (auto group : colourGroups) {
         const Pair candidates[] = {
             {group, QPalette::ToolTipBase, QPalette::ToolTipText},

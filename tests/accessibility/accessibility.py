@@ -71,24 +71,12 @@ class AccessibilityBus:
         return reply.unpack()[0]
 
     def close(self):
-        if self.launcher is not None and self.launcher.poll() is None:
-            self.launcher.terminate()
-            try:
-                self.launcher.wait(timeout=STEP_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.launcher.kill()
-                self.launcher.wait(timeout=STEP_TIMEOUT)
+        realwindow.stop_process(self.launcher)
 
 
 def wait_for(what, probe, timeout=STEP_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
-        pump_events(0.05)
+    """As the real-window test waits, delivering pyatspi's events meanwhile."""
+    return realwindow.wait_for(what, probe, timeout, pause=lambda: pump_events(0.05))
 
 
 def pump_events(seconds):

@@ -52,6 +52,29 @@ class Failure(Exception):
     pass
 
 
+def wait_for(what, probe, timeout=STEP_TIMEOUT, pause=lambda: time.sleep(0.05)):
+    """Polls probe() until it returns something true, at most timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        pause()
+
+
+def stop_process(process, timeout=STEP_TIMEOUT):
+    """Ends a helper process the test started: asked first, killed if it does not end."""
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=timeout)
+
+
 def end_with_the_test():
     """Run in each child before it starts: it is killed should the test itself die."""
     PR_SET_PDEATHSIG = 1
@@ -173,13 +196,7 @@ class Desktop:
                 self.display.close()
             except Exception:  # the server may already be gone
                 pass
-        if self.xvfb is not None and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=STEP_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait(timeout=STEP_TIMEOUT)
+        stop_process(self.xvfb)
 
     @staticmethod
     def _read(path):
@@ -231,15 +248,7 @@ class Desktop:
         return "\n".join(lines) or "  (no mapped top-level window)"
 
     def wait_for(self, what, probe, timeout=STEP_TIMEOUT):
-        """Polls probe() until it returns something true, at most timeout seconds."""
-        deadline = time.monotonic() + timeout
-        while True:
-            result = probe()
-            if result:
-                return result
-            if time.monotonic() >= deadline:
-                raise Failure(f"timed out after {timeout:g} s waiting for {what}")
-            time.sleep(0.05)
+        return wait_for(what, probe, timeout)
 
     def find_window(self, program, title):
         for window, window_title, pid, geometry in self.top_levels():

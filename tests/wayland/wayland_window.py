@@ -28,7 +28,8 @@ import zlib
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
-from realwindow import Failure, end_with_the_test, stop_on_sigterm  # noqa: E402 (path above)
+import realwindow  # noqa: E402 (path above)
+from realwindow import Failure, end_with_the_test, stop_on_sigterm  # noqa: E402
 
 STEP_TIMEOUT = 15.0  # seconds any one thing the test waits for may take
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
@@ -47,14 +48,7 @@ def read(path):
 
 
 def wait_for(what, probe, timeout=STEP_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(0.05)
+    return realwindow.wait_for(what, probe, timeout)
 
 
 def desktop_entry_id(path):
@@ -156,13 +150,7 @@ class Session:
 
     @staticmethod
     def stop(process):
-        if process is not None and process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=STEP_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait(timeout=STEP_TIMEOUT)
+        realwindow.stop_process(process, STEP_TIMEOUT)
 
     def screenshot(self, path):
         """The compositor's whole output, saved at path (weston-screenshooter names its file)."""

@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include "platform/accessible.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -13,6 +15,10 @@ void setApartmentStateSTA() {
 #ifdef Q_OS_WIN
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 #endif
+}
+
+void initializeApplication() {
+    installAccessibleInterfaces();
 }
 
 void DoEvents() {

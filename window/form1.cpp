@@ -224,7 +224,6 @@ struct Form1::Direction {
 };
 
 Form1::Form1() {
-    platform::installAccessibleInterfaces();
     InitializeComponent();
 }
 
@@ -455,9 +454,13 @@ const Form1::Direction* Form1::checkedDirection() const {
 }
 
 void Form1::btnConvert_Click() {
+    // Keys and clicks cannot reach the window while an error box is open, but an assistive client
+    // can still press the button.
+    if (platform::isHeldByModalBox(this))
+        return;
     const Direction* direction = checkedDirection();
     if (!direction) {
-        platform::reportInputError(QStringLiteral("Please select a conversion!"));
+        platform::reportInputError(QStringLiteral("Please select a conversion!"), this);
         return;
     }
     TextBox* source = this->*direction->history;
@@ -495,13 +498,13 @@ bool Form1::findBitWidth(const QString& input) {
         try {
             value = Convert::ToInt64(input, sourceRadix());
         } catch (const OverflowException& e) {
-            reportInputError(e.Message());
+            reportInputError(e.Message(), this);
             return true;
         } catch (const FormatException& e) {
-            reportInputError(e.Message());
+            reportInputError(e.Message(), this);
             return true;
         } catch (const ArgumentException& e) {
-            reportInputError(e.Message());
+            reportInputError(e.Message(), this);
             return true;
         }
     }

@@ -84,6 +84,7 @@ private slots:
     void convertsInEachDirection();
     void showsTheBitWidthOnAllPages_data();
     void showsTheBitWidthOnAllPages();
+    void widthIndicatorsAreOutputsOnly();
     void failuresShowExactlyOneBox_data();
     void failuresShowExactlyOneBox();
     void historyGrowsAcrossPages();
@@ -291,6 +292,25 @@ void TestForm1::showsTheBitWidthOnAllPages() {
     QAccessibleInterface* announcement = frame->child(frame->childCount() - 1);
     QCOMPARE(announcement->role(), QAccessible::Notification);
     QCOMPARE(announcement->text(QAccessible::Name), "Bit Width: " + shown);
+}
+
+// The indicators are painted readably but stay outputs: neither a click nor a key changes them,
+// and Tab never stops on them.
+void TestForm1::widthIndicatorsAreOutputsOnly() {
+    convert("radioButtonFromDecToBin", "300");
+    QCOMPARE(shownWidth(), 16);
+    QRadioButton* byte = radio(indicatorNames[0][0]);
+    QTest::mouseClick(byte, Qt::LeftButton);
+    byte->setFocus();
+    QTest::keyClick(byte, Qt::Key_Space);
+    QTest::keyClick(byte, Qt::Key_Down);
+    QCOMPARE(shownWidth(), 16);
+    get<QTabWidget>("tabControl1")->setFocus();
+    for (int press = 0; press < 12; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString focused = QApplication::focusWidget()->objectName();
+        QVERIFY2(!focused.contains("Bit") && !focused.contains("bit"), qPrintable(focused));
+    }
 }
 
 void TestForm1::failuresShowExactlyOneBox_data() {

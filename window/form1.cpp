@@ -159,6 +159,18 @@ QPalette historyColours(const QPalette& theme) {
     return colours;
 }
 
+// The width indicators are disabled, so that only the width check sets them, yet they show a
+// result the user has to read: they are painted in the active colours, not the faint disabled
+// ones that many themes give to controls one cannot use.
+QPalette readableWhenDisabled(const QPalette& theme) {
+    QPalette colours = theme;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colourRole = QPalette::ColorRole(role);
+        colours.setBrush(QPalette::Disabled, colourRole, theme.brush(QPalette::Active, colourRole));
+    }
+    return colours;
+}
+
 TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QTextDocument* history) {
     auto* box = createTextBox(parent, name, tabIndex, "History");
     box->setDocument(history);
@@ -314,13 +326,17 @@ void Form1::createControls() {
     applyColours();
 }
 
-// The hexadecimal input box's background and the history boxes' colours, from the window's
-// theme. Set explicitly, they would keep an old theme's colours: a change of theme sets them anew.
+// The hexadecimal input box's background, the history boxes' and the width indicators' colours,
+// from the window's theme. Set explicitly, they would keep an old theme's colours: a change of
+// theme sets them anew.
 void Form1::applyColours() {
     const QPalette theme = palette();
     txtFromHexInput->setPalette(textAreaColours(theme));
     for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
         result->setPalette(historyColours(theme));
+    for (QGroupBox* bitWidth :
+         {groupBoxFromDecBitWidth, groupBoxFromBinBitWidth, groupBoxFromHexBitWidth})
+        bitWidth->setPalette(readableWhenDisabled(theme));
 }
 
 void Form1::changeEvent(QEvent* event) {

@@ -343,6 +343,18 @@ void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColours();
+    else if (event->type() == QEvent::WindowStateChange)
+        keepNormalState();
+}
+
+// The window has one size. On Wayland the title bar that Qt draws offers to maximise it anyway,
+// and a compositor may ask for it maximised or full screen; a strict compositor ends a program
+// whose window then keeps its size, another one stretches it. Such a state is given up as soon as
+// it is reached, before a frame of the window is drawn in it.
+void Form1::keepNormalState() {
+    const Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (windowState() & larger)
+        setWindowState(windowState() & ~larger);
 }
 
 void Form1::placeControls() {

@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include "platform/accessible.h"
+#include "platform/windowstyle.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -19,6 +20,8 @@ void setApartmentStateSTA() {
 
 void initializeApplication() {
     installAccessibleInterfaces();
+    // Over the style Qt chose for the desktop; the application owns it from now on.
+    QApplication::setStyle(new WindowStyle);
 }
 
 void DoEvents() {

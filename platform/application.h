@@ -11,7 +11,7 @@ namespace platform {
 void setApartmentStateSTA();
 
 // Installs what the program needs of every application object, once it exists: the accessible
-// interfaces of platform/accessible.h.
+// interfaces of platform/accessible.h and the style of platform/windowstyle.h.
 void initializeApplication();
 
 // Processes the events that are already waiting, once.

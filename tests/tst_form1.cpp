@@ -2,6 +2,7 @@
 #include "platform/application.h"
 #include "platform/inputerror.h"
 #include "platform/textbox.h"
+#include "platform/windowstyle.h"
 #include "window/form1.h"
 
 #include <QAccessible>
@@ -15,8 +16,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -99,6 +103,7 @@ private slots:
     void historyIsReadOnlyButCopyable();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
+    void focusIsMarkedFromTheStart();
     void allFourArrowKeysMoveInAToGroup_data();
     void allFourArrowKeysMoveInAToGroup();
     void assistiveClientsSeeTheWindowAsDesigned();
@@ -113,6 +118,8 @@ private slots:
     void anOpenBoxHoldsClientsToo();
     void controlTreeMatchesTheDesign();
     void geometryFollowsTheDesignUnits();
+    void groupFramesClearTheirControls_data();
+    void groupFramesClearTheirControls();
     void windowIsFixedAndCentred();
 
 private:
@@ -585,6 +592,30 @@ void TestForm1::tabMovesThroughEachPageInOrder_data() {
                                  << QStringList{"txtFromHexResult", "radioButtonFromHexToBin",
                                                 "txtFromHexInput", "btnConvert"}
                                  << "radioButtonFromHexToDec";
+}
+
+// The focused control is marked wherever the focus is, from the window's first focus on the tab
+// strip, before any Tab key: each control in the focus chain is painted differently with the
+// focus than without it.
+void TestForm1::focusIsMarkedFromTheStart() {
+    QTabBar* strip = get<QTabWidget>("tabControl1")->findChild<QTabBar*>();
+    QCOMPARE(QApplication::focusWidget(), strip);
+    QList<QWidget*> chain;
+    for (QWidget* next = strip; chain.size() < 40 && !chain.contains(next);
+         next = next->nextInFocusChain())
+        if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) &&
+            !next->focusProxy())
+            chain << next;
+    QVERIFY(chain.size() >= 5);
+    for (QWidget* control : std::as_const(chain)) {
+        control->setFocus(Qt::OtherFocusReason); // as the program or a click gives it
+        QVERIFY(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        QWidget* elsewhere = control == strip ? get("btnConvert") : strip;
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(control->grab().toImage() != focused,
+                 qPrintable(control->objectName() + " shows no focus"));
+    }
 }
 
 void TestForm1::tabMovesThroughEachPageInOrder() {
@@ -1084,6 +1115,65 @@ void TestForm1::controlTreeMatchesTheDesign() {
     const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(16, 16)));
     QVERIFY(iconSizes.contains(QSize(32, 32)));
+}
+
+// Whatever style draws the window, each group's frame line runs through its caption and clear
+// of the controls the design places in the group: none touches it.
+void TestForm1::groupFramesClearTheirControls_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("framed");
+    // Qt's own styles frame a group; Adwaita's draw its caption over a plain panel.
+    for (const QString& key : QStyleFactory::keys())
+        if (!key.startsWith("qt6ct")) // a stand-in for a style chosen in its own settings
+            QTest::newRow(qPrintable(key)) << key << (key == "Fusion" || key == "Windows");
+}
+
+void TestForm1::groupFramesClearTheirControls() {
+    QFETCH(QString, style);
+    QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create(style)));
+    const auto fusionAgain = qScopeGuard(
+        [] { QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create("Fusion"))); });
+    auto* tabs = get<QTabWidget>("tabControl1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        for (QGroupBox* group : tabs->widget(page)->findChildren<QGroupBox*>()) {
+            const QImage shown = group->grab().toImage();
+            // The top line: the first row drawn across the right half of the box, which the
+            // top row shows bare.
+            const QRgb background = shown.pixel(shown.width() * 3 / 4, 0);
+            int line = -1;
+            for (int y = 0; y < shown.height() && line < 0; ++y) {
+                int drawn = 0;
+                for (int x = shown.width() / 2; x < shown.width() - 8; ++x)
+                    drawn += shown.pixel(x, y) != background;
+                if (drawn > (shown.width() / 2 - 8) * 8 / 10)
+                    line = y;
+            }
+            const QString where = group->objectName() + " in " + style;
+            QFETCH(bool, framed);
+            QVERIFY2(line >= 0 || !framed, qPrintable("no frame line in " + where));
+            if (line < 0)
+                continue;
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect caption = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                 QStyle::SC_GroupBoxLabel, group);
+            QVERIFY2(line >= caption.top() && line <= caption.bottom(),
+                     qPrintable(QString("%1: line at %2, caption %3 to %4")
+                                    .arg(where)
+                                    .arg(line)
+                                    .arg(caption.top())
+                                    .arg(caption.bottom())));
+            for (QWidget* control : group->findChildren<QWidget*>())
+                QVERIFY2(control->y() > line + 1,
+                         qPrintable(QString("%1 touches the line of %2 (%3 at %4)")
+                                        .arg(control->objectName(), where)
+                                        .arg(control->y())
+                                        .arg(line)));
+        }
+    }
 }
 
 void TestForm1::geometryFollowsTheDesignUnits() {

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTest>
 
@@ -92,20 +93,25 @@ QColor commonest(const QImage& image) {
     return QColor(std::max_element(counts.begin(), counts.end()).key());
 }
 
+// The pixel of the image that stands out most from the background: the colour of its text.
+QColor standsOutMost(const QImage& image, const QColor& background) {
+    QColor found = background;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (contrast(image.pixelColor(x, y), background) > contrast(found, background))
+                found = image.pixelColor(x, y);
+    return found;
+}
+
 // What a box shows: its text area as painted, the colour most of it has, and the colour of the
 // text as the pixel of its first line that stands out most from that background.
 struct Painted {
     explicit Painted(TextBox* box)
         : image(box->viewport()->grab().toImage()) {
         background = commonest(image);
-        text = background;
         const int firstLine = int(box->document()->documentMargin()) + box->fontMetrics().height();
-        for (int y = 0; y < std::min(firstLine, image.height()); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (contrast(pixel, background) > contrast(text, background))
-                    text = pixel;
-            }
+        text = standsOutMost(image.copy(0, 0, image.width(), std::min(firstLine, image.height())),
+                             background);
     }
     double ratio() const { return contrast(text, background); }
 
@@ -129,6 +135,8 @@ private slots:
     void hiddenSelectionNeverShows();
     void followsAThemeChange_data();
     void followsAThemeChange();
+    void bitWidthReads_data();
+    void bitWidthReads();
 
 private:
     void addThemeRows();
@@ -281,6 +289,44 @@ void TestColours::followsAThemeChange() {
     QVERIFY(QTest::qWaitForWindowActive(before.get()));
     QVERIFY(Painted(box(*before, "txtFromDecResult")).image == expected);
     QVERIFY(Painted(box(*before, "txtFromHexInput")).image == expectedHex);
+}
+
+void TestColours::bitWidthReads_data() {
+    addThemeRows();
+}
+
+// The width a command found, on its disabled indicator: its label against the group's
+// background (WCAG 2 text contrast), and its checked mark against an unchecked one (non-text
+// contrast), as painted in the window after converting 300, a Word.
+void TestColours::bitWidthReads() {
+    QFETCH(QPalette, theme);
+    QApplication::setPalette(theme);
+    const auto window = convertedWindow();
+    box(*window, "txtFromDecInput")->setText(QStringLiteral("300"));
+    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    auto* checked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit"));
+    auto* unchecked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"));
+    QVERIFY(checked->isChecked() && !checked->isEnabled());
+
+    auto area = [](QRadioButton* button, QStyle::SubElement element) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(element, &option, button);
+    };
+    const QImage shown = checked->grab().toImage();
+    const QImage label = shown.copy(area(checked, QStyle::SE_RadioButtonContents));
+    const QColor background = commonest(label);
+    const QColor text = standsOutMost(label, background);
+    const QPoint middle = area(checked, QStyle::SE_RadioButtonIndicator).center();
+    const QColor mark = shown.pixelColor(middle);
+    const QColor noMark = unchecked->grab().toImage().pixelColor(middle);
+
+    qInfo("%-16s label %5.2f:1 (%s on %s), mark %5.2f:1 (%s against %s)", QTest::currentDataTag(),
+          contrast(text, background), qPrintable(text.name()), qPrintable(background.name()),
+          contrast(mark, noMark), qPrintable(mark.name()), qPrintable(noMark.name()));
+    QVERIFY2(contrast(text, background) >= 4.5, "label");
+    QVERIFY2(contrast(mark, noMark) >= 3, "mark");
 }
 
 QTEST_MAIN(TestColours)

@@ -219,7 +219,7 @@ struct Form1::Direction {
     QRadioButton* Form1::*button;
     int sourceRadix;
     TextBox* Form1::*input;
-    QString (*routine)(const QString&);
+    QString (*routine)(const QString&, const Conversion::ReportInputError&);
     TextBox* Form1::*history;
 };
 
@@ -463,7 +463,7 @@ void Form1::btnConvert_Click() {
     TextBox* source = this->*direction->history;
     const QString input = (this->*direction->input)->Text();
     if (!findBitWidth(input)) {
-        const QString output = direction->routine(input);
+        const QString output = direction->routine(input, platform::reportInputError);
         display(input, output, source);
     }
     // The three history boxes show one document, so the line is in all three already; only the

@@ -60,6 +60,18 @@ void dropText(TextBox* target, const QString& text) {
     QApplication::sendEvent(target->viewport(), &drop);
 }
 
+// Counts the key presses that reach the objects it watches.
+class KeyPressCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count += event->type() == QEvent::KeyPress;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 int pageOf(const QString& direction) {
     return direction.startsWith("radioButtonFromDec")   ? 0
            : direction.startsWith("radioButtonFromBin") ? 1
@@ -603,19 +615,32 @@ void TestForm1::allFourArrowKeysMoveInAToGroup() {
     QVERIFY(l->x() < r->x());
     l->setChecked(true);
     l->setFocus();
+    // A key the group cannot move by goes on to the group, its page and so on up to the window,
+    // once to each.
+    KeyPressCounter ancestors;
+    int ancestorCount = 0;
+    for (QWidget* ancestor = l->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(&ancestors);
+        ++ancestorCount;
+    }
     const struct {
         QRadioButton* from;
         Qt::Key key;
         QRadioButton* to;
-    } moves[] = {{l, Qt::Key_Down, r}, {r, Qt::Key_Down, r},  {r, Qt::Key_Up, l},
-                 {l, Qt::Key_Up, l},   {l, Qt::Key_Right, r}, {r, Qt::Key_Left, l}};
+        bool passedOn;
+    } moves[] = {{l, Qt::Key_Down, r, false},  {r, Qt::Key_Down, r, true},
+                 {r, Qt::Key_Up, l, false},    {l, Qt::Key_Up, l, true},
+                 {l, Qt::Key_Right, r, false}, {r, Qt::Key_Left, l, false}};
     for (const auto& move : moves) {
         const QByteArray what =
             move.from->objectName().toLatin1() + " key " + QByteArray::number(move.key, 16);
         QCOMPARE(QApplication::focusWidget(), move.from);
+        ancestors.count = 0;
         QTest::keyClick(move.from, move.key);
         QVERIFY2(QApplication::focusWidget() == move.to, what);
         QVERIFY2(move.to->isChecked(), what);
+        QVERIFY2(ancestors.count == (move.passedOn ? ancestorCount : 0),
+                 what + " reached the ancestors " + QByteArray::number(ancestors.count) + " times");
     }
 }
 
@@ -803,12 +828,13 @@ void TestForm1::controlTreeMatchesTheDesign() {
     QCOMPARE(childrenOf(get("tabHex")),
              QStringList({textBox + "txtFromHexInput", textBox + "txtFromHexResult",
                           "QGroupBox groupBox1", "QGroupBox groupBoxFromHexBitWidth"}));
-    QCOMPARE(childrenOf(get("groupBox4")), QStringList({"QRadioButton radioButtonFromDecToHex",
-                                                        "QRadioButton radioButtonFromDecToBin"}));
-    QCOMPARE(childrenOf(get("groupBox3")), QStringList({"QRadioButton radioButtonFromBinToHex",
-                                                        "QRadioButton radioButtonFromBinToDec"}));
-    QCOMPARE(childrenOf(get("groupBox1")), QStringList({"QRadioButton radioButtonFromHexToDec",
-                                                        "QRadioButton radioButtonFromHexToBin"}));
+    const QString radioButton = "platform::RadioButton ";
+    QCOMPARE(childrenOf(get("groupBox4")), QStringList({radioButton + "radioButtonFromDecToHex",
+                                                        radioButton + "radioButtonFromDecToBin"}));
+    QCOMPARE(childrenOf(get("groupBox3")), QStringList({radioButton + "radioButtonFromBinToHex",
+                                                        radioButton + "radioButtonFromBinToDec"}));
+    QCOMPARE(childrenOf(get("groupBox1")), QStringList({radioButton + "radioButtonFromHexToDec",
+                                                        radioButton + "radioButtonFromHexToBin"}));
 
     const char* const indicatorTexts[] = {"Byte (8bit)", "Word (16bit)", "Dword (32bit)",
                                           "Qword (64bit)"};
@@ -817,7 +843,7 @@ void TestForm1::controlTreeMatchesTheDesign() {
     for (int page = 0; page < 3; ++page) {
         QStringList expected;
         for (int i = 0; i < 4; ++i) {
-            expected << QString("QRadioButton ") + indicatorNames[page][i];
+            expected << radioButton + indicatorNames[page][i];
             QCOMPARE(radio(indicatorNames[page][i])->text(), indicatorTexts[i]);
             QVERIFY(!radio(indicatorNames[page][i])->isEnabled());
         }

@@ -60,9 +60,8 @@ Control* createControl(QWidget* parent, const char* name, int tabIndex) {
 }
 
 QRadioButton* createRadioButton(QWidget* parent, const char* name, const char* text, int tabIndex) {
-    auto* button = createControl<QRadioButton>(parent, name, tabIndex);
+    auto* button = createControl<platform::RadioButton>(parent, name, tabIndex);
     button->setText(QLatin1String(text));
-    platform::moveWithAllArrowKeys(button);
     return button;
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -45,7 +46,7 @@ void TextBox::appendText(const QString& text) {
     end.insertText(cased(text));
 }
 
-void TextBox::selectAll() {
+void TextBox::selectAllByProgram() {
     const QScopedValueRollback changing(changingSelection_, true);
     selectionByProgram_ = true;
     QPlainTextEdit::selectAll();
@@ -146,10 +147,14 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(capital.isAccepted());
 }
 
-// The menu's Select All, like Ctrl+A, makes the selection the user's.
+// The standard menu, shown as the inherited handler shows it. Its Select All, like Ctrl+A, makes
+// the selection the user's.
 void TextBox::contextMenuEvent(QContextMenuEvent* event) {
-    selectionChangedByUser();
-    QPlainTextEdit::contextMenuEvent(event);
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (QAction* selectAll = menu->findChild<QAction*>(QStringLiteral("select-all")))
+        connect(selectAll, &QAction::triggered, this, &TextBox::selectionChangedByUser);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event) {

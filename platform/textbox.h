@@ -24,9 +24,9 @@ public:
     // Adds the text at the end. Costs what the added text costs, however long the box's text is.
     void appendText(const QString& text);
     // Selects the whole text for the program. The inherited selectAll, which Ctrl+A and the
-    // context menu call, does the same for the user; the two differ only in what assistive
-    // clients are told (below).
-    void selectAll();
+    // context menu's Select All call, does the same for the user; the two differ only in what
+    // assistive clients are told (below).
+    void selectAllByProgram();
 
     // The selection as assistive clients are told it, start and end offsets. A screen reader
     // speaks the text by which a selection grew, so the program's select-all after appending is

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,7 +18,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -780,14 +780,22 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     result->moveCursor(QTextCursor::Start);
     convert("radioButtonFromDecToBin", "8");
     QCOMPARE(told(), "8 ----> 1000\n");
-    QTimer::singleShot(0, [] {
-        if (QWidget* menu = QApplication::activePopupWidget())
-            menu->close();
-    });
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(1, 1),
-                           result->mapToGlobal(QPoint(1, 1)));
-    QApplication::sendEvent(result->viewport(), &menu);
-    QCOMPARE(told(), history());
+    // Only the menu's Select All does so: neither opening the menu nor its Copy changes the
+    // selection.
+    for (const char* entry : {"", "edit-copy", "select-all"}) {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                  result->viewport()->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(result->viewport(), &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        if (*entry) {
+            auto* action = menu->findChild<QAction*>(entry);
+            QVERIFY2(action, entry);
+            action->trigger();
+        }
+        menu->close();
+        QCOMPARE(told(), qstrcmp(entry, "select-all") == 0 ? history() : "8 ----> 1000\n");
+    }
 }
 
 void TestForm1::controlTreeMatchesTheDesign() {

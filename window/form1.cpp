@@ -477,7 +477,7 @@ void Form1::display(const QString& input, const QString& output, TextBox* destin
 
 void Form1::focusBottom(TextBox* txtBox) {
     txtBox->setHideSelection(true);
-    txtBox->selectAll();
+    txtBox->selectAllByProgram();
     txtBox->scrollToCaret();
 }
 

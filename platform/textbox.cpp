@@ -90,21 +90,35 @@ void TextBox::setHideSelection(bool hide) {
     applySelectionColours();
 }
 
-// A box without the focus draws its selection in the Inactive group's highlight colours, whatever
-// group it is painted in: an active window, an inactive one or a disabled box. A hidden selection
-// takes the unselected colours of the group the box is painted in now, so it does not show, and
-// is set again whenever that group or its colours change.
+namespace {
+// The colours a box without the focus draws its selection in, whatever group it is painted in:
+// an active window, an inactive one or a disabled box.
+constexpr QPalette::ColorGroup unfocused = QPalette::Inactive;
+
+// The resolve bits of those colours in a palette, so that a box can give them back to the
+// colours it inherits.
+QPalette::ResolveMask unfocusedSelectionColours() {
+    QPalette only;
+    only.setBrush(unfocused, QPalette::Highlight, QBrush());
+    only.setBrush(unfocused, QPalette::HighlightedText, QBrush());
+    return only.resolveMask();
+}
+} // namespace
+
+// A hidden selection takes the unselected colours of the group the box is painted in now, so it
+// does not show, and is set again whenever that group or its colours change. A shown one follows
+// the inherited colours, theme changes and all.
 void TextBox::applySelectionColours() {
     QPalette colours = palette();
-    const QPalette::ColorGroup shown = colours.currentColorGroup();
-    const QPalette defaults = QApplication::palette(this);
-    const QPalette::ColorGroup unfocused = QPalette::Inactive;
-    colours.setBrush(unfocused, QPalette::Highlight,
-                     hideSelection_ ? colours.brush(shown, QPalette::Base)
-                                    : defaults.brush(unfocused, QPalette::Highlight));
-    colours.setBrush(unfocused, QPalette::HighlightedText,
-                     hideSelection_ ? colours.brush(shown, QPalette::Text)
-                                    : defaults.brush(unfocused, QPalette::HighlightedText));
+    if (hideSelection_) {
+        const QPalette::ColorGroup shown = colours.currentColorGroup();
+        colours.setBrush(unfocused, QPalette::Highlight, colours.brush(shown, QPalette::Base));
+        colours.setBrush(unfocused, QPalette::HighlightedText,
+                         colours.brush(shown, QPalette::Text));
+    } else {
+        colours.setResolveMask(colours.resolveMask() & ~unfocusedSelectionColours());
+    }
+    const QScopedValueRollback applying(applyingSelectionColours_, true);
     setPalette(colours);
 }
 
@@ -116,8 +130,8 @@ bool TextBox::event(QEvent* event) {
     case QEvent::WindowDeactivate:
     case QEvent::EnabledChange:
     case QEvent::PaletteChange:
-        // Setting the same colours again changes nothing, so this ends after one round.
-        if (hideSelection_)
+        // A palette change that the box's own selection colours made needs nothing more.
+        if (hideSelection_ && !applyingSelectionColours_)
             applySelectionColours();
         break;
     default:

@@ -70,6 +70,8 @@ private:
     // The selection stands as the program's select-all made it.
     bool selectionByProgram_ = false;
     bool changingSelection_ = false;
+    // The palette change under way is the box's own, setting its selection colours.
+    bool applyingSelectionColours_ = false;
 };
 
 } // namespace platform

@@ -129,6 +129,8 @@ private slots:
     void hiddenSelectionNeverShows();
     void followsAThemeChange_data();
     void followsAThemeChange();
+    void shownSelectionFollowsAThemeChange_data();
+    void shownSelectionFollowsAThemeChange();
 
 private:
     void addThemeRows();
@@ -281,6 +283,27 @@ void TestColours::followsAThemeChange() {
     QVERIFY(QTest::qWaitForWindowActive(before.get()));
     QVERIFY(Painted(box(*before, "txtFromDecResult")).image == expected);
     QVERIFY(Painted(box(*before, "txtFromHexInput")).image == expectedHex);
+}
+
+void TestColours::shownSelectionFollowsAThemeChange_data() {
+    addThemeRows();
+}
+
+// A box whose selection was hidden and is shown again draws it, without the focus, in the
+// colours of the theme of now, not of the theme it had when the selection was shown.
+void TestColours::shownSelectionFollowsAThemeChange() {
+    QFETCH(QPalette, theme);
+    QWidget window;
+    TextBox box(&window);
+    window.show();
+    box.setHideSelection(true);
+    box.setHideSelection(false);
+    QApplication::setPalette(theme);
+    // Qt hands a new application palette to the widgets through posted events.
+    QCoreApplication::processEvents();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        QCOMPARE(box.palette().color(QPalette::Inactive, role),
+                 QApplication::palette().color(QPalette::Inactive, role));
 }
 
 QTEST_MAIN(TestColours)

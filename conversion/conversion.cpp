@@ -2,9 +2,6 @@
 
 #include "platform/numbertext.h"
 
-using platform::ArgumentException;
-using platform::FormatException;
-using platform::OverflowException;
 namespace Convert = platform::Convert;
 
 qint64 Conversion::userNum = 0;
@@ -26,20 +23,13 @@ qint64 readHex(QStringView text) {
 // write userNum into output, return output. A failed read shows its message and yields "Error".
 template <qint64 (*Read)(QStringView), int OutputRadix>
 QString Conversion::convert(const QString& text, const ReportInputError& reportInputError) {
-    try {
-        userNum = Read(text);
-        Convert::ToString(userNum, OutputRadix, output);
-    } catch (const OverflowException& e) {
-        reportInputError(e.Message());
-        return QStringLiteral("Error");
-    } catch (const FormatException& e) {
-        reportInputError(e.Message());
-        return QStringLiteral("Error");
-    } catch (const ArgumentException& e) {
-        reportInputError(e.Message());
-        return QStringLiteral("Error");
-    }
-    return output;
+    const bool converted = platform::tryReading(
+        [&text] {
+            userNum = Read(text);
+            Convert::ToString(userNum, OutputRadix, output);
+        },
+        reportInputError);
+    return converted ? output : QStringLiteral("Error");
 }
 
 QString Conversion::decimal2Binary(const QString& text, const ReportInputError& reportInputError) {

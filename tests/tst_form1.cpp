@@ -892,11 +892,6 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QCOMPARE(input->lineWrapMode(), QPlainTextEdit::NoWrap);
         QVERIFY(input->tabChangesFocus());
     }
-    // The hexadecimal box's explicit background is the text areas' one, as on Windows.
-    QCOMPARE(box("txtFromHexInput")->palette().color(QPalette::Base),
-             QApplication::palette().color(QPalette::Base));
-    QCOMPARE(box("txtFromDecInput")->palette().color(QPalette::Base),
-             QApplication::palette().color(QPalette::Base));
 
     const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(16, 16)));

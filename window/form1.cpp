@@ -118,15 +118,6 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-// A text area's background is the theme's Base, what Windows calls the Window colour; set
-// explicitly, so it has to be taken again from every new theme.
-QPalette textAreaColours(const QPalette& theme) {
-    QPalette colours = theme;
-    for (auto group : colourGroups)
-        colours.setBrush(group, QPalette::Base, theme.brush(group, QPalette::Base));
-    return colours;
-}
-
 // The history is drawn in the tooltip colours, Windows' Info pair, where the theme's tooltip
 // text reads on its tooltip background. Some themes ship a pair that does not, and there the
 // history takes the theme's text-area pair; a group where neither reads (some themes dim an
@@ -227,8 +218,6 @@ Form1::Form1() {
     InitializeComponent();
 }
 
-Form1::~Form1() = default;
-
 void Form1::InitializeComponent() {
     createControls();
     placeControls();
@@ -314,11 +303,10 @@ void Form1::createControls() {
     applyColours();
 }
 
-// The hexadecimal input box's background and the history boxes' colours, from the window's
-// theme. Set explicitly, they would keep an old theme's colours: a change of theme sets them anew.
+// The history boxes' colours, from the window's theme. Set explicitly, they would keep an old
+// theme's colours: a change of theme sets them anew.
 void Form1::applyColours() {
     const QPalette theme = palette();
-    txtFromHexInput->setPalette(textAreaColours(theme));
     for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
         result->setPalette(historyColours(theme));
 }
@@ -490,20 +478,10 @@ int Form1::sourceRadix() const {
 bool Form1::findBitWidth(const QString& input) {
     using namespace platform;
     qint64 value = 0;
-    if (input.length() != 0) {
-        try {
-            value = Convert::ToInt64(input, sourceRadix());
-        } catch (const OverflowException& e) {
-            reportInputError(e.Message());
-            return true;
-        } catch (const FormatException& e) {
-            reportInputError(e.Message());
-            return true;
-        } catch (const ArgumentException& e) {
-            reportInputError(e.Message());
-            return true;
-        }
-    }
+    auto read = [&] { value = Convert::ToInt64(input, sourceRadix()); };
+    // An empty box counts as 0 here; the conversion routine reports it.
+    if (input.length() != 0 && !tryReading(read, reportInputError))
+        return true;
     showBitWidth(bitWidthOf(value));
     return false;
 }

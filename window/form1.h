@@ -21,7 +21,6 @@ class Form1 : public QWidget {
 
 public:
     Form1();
-    ~Form1() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -384,7 +384,10 @@ void Form1::setWindowProperties() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    placeOnScreen(QGuiApplication::primaryScreen()->availableGeometry());
+    // The screen the window will open on. Without any screen (Qt keeps running after the last
+    // one is gone) there is nothing to centre on.
+    if (const QScreen* opensOn = screen())
+        placeOnScreen(opensOn->availableGeometry());
     // Return and keypad Enter anywhere in the window click "Convert!"; a multi-line box would
     // otherwise take them as a line break before any shortcut saw them.
     qApp->installEventFilter(this);

@@ -658,13 +658,23 @@ void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
         QCOMPARE(page->text(QAccessible::Name), tabs->tabText(i));
     }
 
-    // Every object a client can focus has a name, and there are as many as the window's controls.
+    // Every object a client can focus has a name: on each page the input, the directions, the
+    // history and the width indicators; the tab strip (named after the page it shows), its tabs
+    // and its scroll buttons; and the button.
+    const QStringList pages[] = {{"Decimal input", "Binary", "Hexadecimal"},
+                                 {"Binary input", "Decimal", "Hexadecimal"},
+                                 {"Hexadecimal input", "Decimal", "Binary"}};
+    const QStringList widths{"Byte (8bit)", "Word (16bit)", "Dword (32bit)", "Qword (64bit)"};
+    QStringList expected{"From Decimal", "From Decimal", "From Binary", "From Hexadecimal",
+                         "Scroll Left",  "Scroll Right", "Convert!"};
+    for (const QStringList& page : pages)
+        expected << page << "History" << widths;
+    QStringList names;
     QStringList unnamed;
-    int focusable = 0;
     std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* face) {
         if (face->state().focusable) {
-            ++focusable;
-            if (face->text(QAccessible::Name).isEmpty())
+            names << face->text(QAccessible::Name);
+            if (names.last().isEmpty())
                 unnamed << face->object()->objectName();
         }
         for (int i = 0; i < face->childCount(); ++i)
@@ -672,7 +682,9 @@ void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
     };
     visit(frame);
     QCOMPARE(unnamed, QStringList());
-    QVERIFY2(focusable >= 29, qPrintable(QString::number(focusable)));
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
 }
 
 void TestForm1::clientEditsKeepTheBoxRules_data() {

@@ -3,12 +3,11 @@
 // never shows. Themes: the style's own, a dark one, and every colour scheme qt6ct ships.
 #include "platform/textbox.h"
 #include "window/form1.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMap>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -137,10 +136,7 @@ private:
     // A shown, active window whose history holds one line, with the selection a command leaves.
     std::unique_ptr<Form1> convertedWindow() const;
     static TextBox* box(Form1& window, const char* name) {
-        auto* found = window.findChild<TextBox*>(QLatin1String(name));
-        if (!found)
-            qFatal("no box %s", name);
-        return found;
+        return driver::control<TextBox>(window, QLatin1String(name));
     }
 
     QPalette stylePalette_;
@@ -174,11 +170,8 @@ std::unique_ptr<Form1> TestColours::convertedWindow() const {
     QApplication::setActiveWindow(window.get());
     if (!QTest::qWaitForWindowActive(window.get()))
         qFatal("the window did not become active");
-    window->findChild<QTabWidget*>()->setCurrentIndex(0);
-    window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDecToBin"))->setChecked(true);
-    box(*window, "txtFromDecInput")->setText(QStringLiteral("255"));
     box(*window, "txtFromDecInput")->setFocus();
-    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    driver::convert(*window, QStringLiteral("radioButtonFromDecToBin"), QStringLiteral("255"));
     return window;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/inputerror.h"
 #include "platform/textbox.h"
 #include "window/form1.h"
+#include "windowdriver.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,24 +28,11 @@ using platform::TextBox;
 
 namespace {
 
-// The width indicators of each page, narrowest first.
-const char* const indicatorNames[3][4] = {{"radioButtonFromDec8Bit", "radioButtonFromDec16Bit",
-                                           "radioButtonFromDec32Bit", "radioButtonFromDec64Bit"},
-                                          {"radioButtonFromBin8bit", "radioButtonFromBin16Bit",
-                                           "radioButtonFromBin32bit", "radioButtonFromBin64bit"},
-                                          {"radioButtonFromHex8bit", "radioButtonFromHex16bit",
-                                           "radioButtonFromHex32bit", "radioButtonFromHex64Bit"}};
-const char* const historyNames[] = {"txtFromDecResult", "txtFromBinResult", "txtFromHexResult"};
-const char* const directionNames[] = {"radioButtonFromDecToBin", "radioButtonFromDecToHex",
-                                      "radioButtonFromBinToDec", "radioButtonFromBinToHex",
-                                      "radioButtonFromHexToDec", "radioButtonFromHexToBin"};
+using driver::pageOf;
+using driver::pages;
 
 QString inputFor(const QString& direction) {
-    if (direction.startsWith("radioButtonFromDec"))
-        return "txtFromDecInput";
-    if (direction.startsWith("radioButtonFromBin"))
-        return "txtFromBinInput";
-    return "txtFromHexInput";
+    return QLatin1String(pages[pageOf(direction)].input);
 }
 
 // Drags a text over a box and drops it there, as the mouse does.
@@ -71,12 +59,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-int pageOf(const QString& direction) {
-    return direction.startsWith("radioButtonFromDec")   ? 0
-           : direction.startsWith("radioButtonFromBin") ? 1
-                                                        : 2;
-}
 
 } // namespace
 
@@ -118,19 +100,13 @@ private slots:
 
 private:
     template <typename T = QWidget> T* get(const QString& name) const {
-        auto* control = window_->findChild<T*>(name);
-        if (!control)
-            qFatal("no control %s", qPrintable(name));
-        return control;
+        return driver::control<T>(*window_, name);
     }
     TextBox* box(const QString& name) const { return get<TextBox>(name); }
     QRadioButton* radio(const QString& name) const { return get<QRadioButton>(name); }
 
     void convert(const QString& direction, const QString& input) {
-        get<QTabWidget>("tabControl1")->setCurrentIndex(pageOf(direction));
-        radio(direction)->setChecked(true);
-        box(inputFor(direction))->setText(input);
-        get<QPushButton>("btnConvert")->click();
+        driver::convert(*window_, direction, input);
     }
     QString history() const {
         const QString text = box("txtFromDecResult")->Text();
@@ -150,7 +126,7 @@ private:
         int shown[3] = {0, 0, 0};
         for (int page = 0; page < 3; ++page)
             for (int i = 0; i < 4; ++i)
-                if (radio(indicatorNames[page][i])->isChecked())
+                if (radio(pages[page].indicators[i])->isChecked())
                     shown[page] = shown[page] ? -1 : 8 << i;
         return shown[0] == shown[1] && shown[1] == shown[2] ? shown[0] : -1;
     }
@@ -277,10 +253,10 @@ void TestForm1::showsTheBitWidthOnAllPages() {
 
     // Assistive clients never visit the disabled indicators: each group states the width, and the
     // window announced the change.
-    const QString shown = radio(indicatorNames[0][width == 8    ? 0
-                                                  : width == 16 ? 1
-                                                  : width == 32 ? 2
-                                                                : 3])
+    const QString shown = radio(pages[0].indicators[width == 8    ? 0
+                                                    : width == 16 ? 1
+                                                    : width == 32 ? 2
+                                                                  : 3])
                               ->text();
     for (const char* group :
          {"groupBoxFromDecBitWidth", "groupBoxFromBinBitWidth", "groupBoxFromHexBitWidth"})
@@ -414,8 +390,9 @@ void TestForm1::pageChangeUnchecksTheDirectionsOnly() {
     const QString before = history();
 
     get<QTabWidget>("tabControl1")->setCurrentIndex(2);
-    for (const char* direction : directionNames)
-        QVERIFY2(!radio(direction)->isChecked(), direction);
+    for (const driver::Page& page : pages)
+        for (const char* direction : page.directions)
+            QVERIFY2(!radio(direction)->isChecked(), direction);
     QCOMPARE(shownWidth(), 16);
     QCOMPARE(history(), before);
     QCOMPARE(box("txtFromDecInput")->Text(), "300");
@@ -693,9 +670,9 @@ void TestForm1::clientEditsKeepTheBoxRules_data() {
     QTest::addColumn<QString>("expected");
 
     const QString history = "255 ----> FF\n";
-    for (const char* name : historyNames) {
+    for (const driver::Page& page : pages) {
         for (const char* edit : {"insert", "delete", "replace", "set value"})
-            QTest::addRow("%s %s", name, edit) << name << edit << history;
+            QTest::addRow("%s %s", page.history, edit) << page.history << edit << history;
     }
     QTest::newRow("hex input insert") << "txtFromHexInput"
                                       << "insert"
@@ -863,9 +840,9 @@ void TestForm1::controlTreeMatchesTheDesign() {
     for (int page = 0; page < 3; ++page) {
         QStringList expected;
         for (int i = 0; i < 4; ++i) {
-            expected << radioButton + indicatorNames[page][i];
-            QCOMPARE(radio(indicatorNames[page][i])->text(), indicatorTexts[i]);
-            QVERIFY(!radio(indicatorNames[page][i])->isEnabled());
+            expected << radioButton + pages[page].indicators[i];
+            QCOMPARE(radio(pages[page].indicators[i])->text(), indicatorTexts[i]);
+            QVERIFY(!radio(pages[page].indicators[i])->isEnabled());
         }
         QCOMPARE(childrenOf(get(bitWidthGroups[page])), expected);
         QCOMPARE(get<QGroupBox>(bitWidthGroups[page])->title(), "Bit Width");
@@ -876,13 +853,14 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QVERIFY(get(to)->isEnabled());
         QCOMPARE(get(to)->focusPolicy(), Qt::NoFocus);
     }
-    const QStringList directionTexts{"Binary",      "Hexadecimal", "Decimal",
-                                     "Hexadecimal", "Decimal",     "Binary"};
-    for (int i = 0; i < 6; ++i)
-        QCOMPARE(radio(directionNames[i])->text(), directionTexts[i]);
+    const char* const directionTexts[3][2] = {
+        {"Binary", "Hexadecimal"}, {"Decimal", "Hexadecimal"}, {"Decimal", "Binary"}};
+    for (int page = 0; page < 3; ++page)
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(radio(pages[page].directions[i])->text(), directionTexts[page][i]);
 
-    for (const char* name : historyNames) {
-        TextBox* history = box(name);
+    for (const driver::Page& page : pages) {
+        TextBox* history = box(page.history);
         QVERIFY(history->isReadOnly());
         QVERIFY(history->hasUpperCaseCharacterCasing());
         QCOMPARE(history->accessibleName(), "History");

@@ -5,6 +5,7 @@
 #include "platform/numbertext.h"
 #include "platform/textbox.h"
 #include "window/form1.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -25,30 +26,9 @@ namespace {
 __extension__ typedef unsigned __int128 Wide;
 __extension__ typedef __int128 SignedWide;
 
-struct Page {
-    const char* input;
-    const char* directions[2];
-    int radix;
-    const char* indicators[4];
-};
+using driver::Page;
+using driver::pages;
 
-const Page pages[3] = {
-    {"txtFromDecInput",
-     {"radioButtonFromDecToBin", "radioButtonFromDecToHex"},
-     10,
-     {"radioButtonFromDec8Bit", "radioButtonFromDec16Bit", "radioButtonFromDec32Bit",
-      "radioButtonFromDec64Bit"}},
-    {"txtFromBinInput",
-     {"radioButtonFromBinToDec", "radioButtonFromBinToHex"},
-     2,
-     {"radioButtonFromBin8bit", "radioButtonFromBin16Bit", "radioButtonFromBin32bit",
-      "radioButtonFromBin64bit"}},
-    {"txtFromHexInput",
-     {"radioButtonFromHexToDec", "radioButtonFromHexToBin"},
-     16,
-     {"radioButtonFromHex8bit", "radioButtonFromHex16bit", "radioButtonFromHex32bit",
-      "radioButtonFromHex64Bit"}},
-};
 // The output radix of each page's two directions.
 const int targetRadix[3][2] = {{2, 16}, {10, 16}, {10, 2}};
 
@@ -272,9 +252,9 @@ void TestSession::randomCommandsKeepEveryRule() {
     window.show();
     auto* tabs = window.findChild<QTabWidget*>("tabControl1");
     auto* convert = window.findChild<QPushButton*>("btnConvert");
-    TextBox* histories[3] = {window.findChild<TextBox*>("txtFromDecResult"),
-                             window.findChild<TextBox*>("txtFromBinResult"),
-                             window.findChild<TextBox*>("txtFromHexResult")};
+    TextBox* histories[3];
+    for (int p = 0; p < 3; ++p)
+        histories[p] = driver::control<TextBox>(window, pages[p].history);
     QTextDocument* history = histories[0]->document();
     QVERIFY(histories[1]->document() == history && histories[2]->document() == history);
 

@@ -23,9 +23,6 @@ using platform::TextBox;
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-__extension__ typedef __int128 SignedWide;
-
 using driver::Page;
 using driver::pages;
 
@@ -55,7 +52,7 @@ std::optional<qint64> expectedValue(const QString& text, int radix) {
         begin += 2;
     if (begin == end)
         return std::nullopt;
-    Wide magnitude = 0;
+    quint64 magnitude = 0;
     for (qsizetype i = begin; i < end; ++i) {
         const char16_t c = text[i].unicode();
         int digit = c >= u'0' && c <= u'9'   ? c - u'0'
@@ -64,16 +61,17 @@ std::optional<qint64> expectedValue(const QString& text, int radix) {
                                              : 99;
         if (digit >= radix)
             return std::nullopt;
+        // More than 64 bits is out of range in every radix, whatever follows.
+        if (magnitude > (std::numeric_limits<quint64>::max() - digit) / radix)
+            return std::nullopt;
         magnitude = magnitude * radix + digit;
-        if (magnitude > (Wide)1 << 64)
-            magnitude = (Wide)1 << 65; // saturate: out of range whatever follows
     }
     if (radix != 10)
-        return magnitude >> 64 ? std::nullopt : std::optional<qint64>(qint64(quint64(magnitude)));
-    const Wide limit = negative ? (Wide)1 << 63 : ((Wide)1 << 63) - 1;
+        return qint64(magnitude); // the two's-complement pattern
+    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
     if (magnitude > limit)
         return std::nullopt;
-    return negative ? qint64(-(SignedWide)magnitude) : qint64(magnitude);
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
 }
 
 QString expectedText(qint64 value, int radix) {

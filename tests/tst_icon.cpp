@@ -166,7 +166,7 @@ void TestIcon::pngsMatchTheIcoImages() {
 
 void TestIcon::themeIconsHaveTheirSizes_data() {
     QTest::addColumn<int>("size");
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : {RADIX_ICON_SIZES})
         QTest::addRow("%d", size) << size;
 }
 
@@ -188,8 +188,10 @@ void TestIcon::themeIconsHaveTheirSizes() {
 
 void TestIcon::largeIconsAreTheSvgRendered_data() {
     QTest::addColumn<int>("size");
-    for (int size : {48, 64, 128, 256})
-        QTest::addRow("%d", size) << size;
+    // The sizes without pixel art of their own in the .ico.
+    for (int size : {RADIX_ICON_SIZES})
+        if (icoImage(size).isNull())
+            QTest::addRow("%d", size) << size;
 }
 
 // The large PNGs were rendered from the SVG by librsvg; Qt renders the same picture but smooths

@@ -33,6 +33,7 @@ run:
 test: check test-asan test-fuzz
 
 check: setup-test build
+	@scripts/check-format.sh
 	ctest --preset $(PRESET) --parallel $(JOBS)
 
 test-asan: setup-test

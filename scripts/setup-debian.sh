@@ -10,7 +10,7 @@ set -eu
 run_packages="cmake g++ make qt6-base-dev"
 # dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
 package_packages="dpkg-dev file"
-test_packages="libbenchmark-dev libxcb-damage0-dev pkgconf xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi python3-pil"
+test_packages="clang-format libbenchmark-dev libxcb-damage0-dev pkgconf xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi python3-pil"
 # What the Windows cross build and its runs under Wine need.
 # The program's real window under Wine runs on Xvfb, driven as the Linux real-window test drives it.
 windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon"

@@ -206,11 +206,14 @@ void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
 } // namespace
 
 struct Form1::Direction {
-    QRadioButton* Form1::*button;
+    // One of the window's controls, by the member that holds it.
+    template <typename Control> using Member = Control* Form1::*;
+
+    Member<QRadioButton> button;
     int sourceRadix;
-    TextBox* Form1::*input;
+    Member<TextBox> input;
     QString (*routine)(const QString&, const Conversion::ReportInputError&);
-    TextBox* Form1::*history;
+    Member<TextBox> history;
 };
 
 Form1::Form1() {

@@ -2,7 +2,12 @@
 # Both install what is missing first. CI builds with the preset that treats warnings as errors.
 PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
+# Builds and test runs use every core of the machine.
 JOBS ?= $(shell nproc)
+# The benchmarks are built only where they are used: by `make bench`, and by `make check` (and so
+# `make test`), which keeps them building. Running and packaging the program need none of them.
+BENCHMARKS ?= OFF
+check bench: BENCHMARKS = ON
 
 .PHONY: setup setup-package setup-test build run test check test-asan test-fuzz bench format package
 
@@ -15,7 +20,7 @@ setup-test:
 	@scripts/setup-debian.sh test
 
 build: setup
-	cmake --preset $(PRESET)
+	cmake --preset $(PRESET) -DRADIX_BUILD_BENCHMARKS=$(BENCHMARKS)
 	cmake --build --preset $(PRESET) --parallel $(JOBS)
 
 # Without a display there is no window to open: say so before installing or building anything.
@@ -28,17 +33,18 @@ run:
 test: check test-asan test-fuzz
 
 check: setup-test build
-	ctest --preset $(PRESET)
+	@scripts/check-format.sh
+	ctest --preset $(PRESET) --parallel $(JOBS)
 
 test-asan: setup-test
 	cmake --preset asan
 	cmake --build --preset asan --parallel $(JOBS)
-	ctest --preset asan
+	ctest --preset asan --parallel $(JOBS)
 
 test-fuzz: setup-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz --parallel $(JOBS)
-	ctest --preset fuzz
+	ctest --preset fuzz --parallel $(JOBS)
 
 # The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb.
 package: setup-package build
@@ -62,7 +68,7 @@ build-windows: setup-windows
 	cmake --build --preset windows --parallel $(JOBS)
 
 test-windows: build-windows
-	ctest --preset windows
+	ctest --preset windows --parallel $(JOBS)
 
 package-windows: build-windows
 	scripts/windows/package.sh build/windows

@@ -16,7 +16,7 @@ int main(int, char**) {
     // Wayland the app id is the desktop file name; on X11 the class half of WM_CLASS is the
     // application name, which the entry names in StartupWMClass. Both are fixed here, before any
     // window exists, rather than left to whatever the program file happens to be called.
-    QApplication::setDesktopFileName(QStringLiteral("org.radixconvert.RadixConvert"));
+    QApplication::setDesktopFileName(QStringLiteral(RADIX_APP_ID));
     QApplication::setApplicationName(QStringLiteral("radix-convert"));
     platform::initializeApplication();
 

@@ -7,7 +7,6 @@
 // whether the routines gave the right answers, never how fast they were.
 
 #include "conversion/conversion.h"
-#include "platform/inputerror.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,13 +123,14 @@ struct Corpus {
     const Texts& in(int radix) const { return radix == 10 ? decimal : radix == 2 ? binary : hex; }
 };
 
-using Routine = QString (*)(const QString&);
+using Routine = QString (*)(const QString&, const Conversion::ReportInputError&);
 using Floor = std::size_t (*)(std::string_view, CharBuffer&);
 
-void runRoutine(benchmark::State& state, Routine routine, const std::vector<QString>& inputs) {
+void runRoutine(benchmark::State& state, Routine routine, const std::vector<QString>& inputs,
+                const Conversion::ReportInputError& reportInputError) {
     for (auto _ : state) {
         for (const QString& text : inputs) {
-            QString result = routine(text);
+            QString result = routine(text, reportInputError);
             benchmark::DoNotOptimize(result);
         }
     }
@@ -181,7 +181,8 @@ std::string floorName(const Pairing& p) {
 
 // A timing means nothing if the two sides disagree, so both are checked against the expected
 // text for every number before anything is timed.
-bool verify(const Corpus& corpus, const QStringList& inputErrors) {
+bool verify(const Corpus& corpus, const Conversion::ReportInputError& reportInputError,
+            const QStringList& inputErrors) {
     bool good = true;
     for (const Pairing& p : kPairings) {
         const Texts& inputs = corpus.in(p.from);
@@ -190,7 +191,7 @@ bool verify(const Corpus& corpus, const QStringList& inputErrors) {
             CharBuffer buffer;
             const std::size_t length = p.floor(inputs.plain[i], buffer);
             const std::string floorResult(buffer.data(), length);
-            const QString routineResult = p.routine(inputs.qt[i]);
+            const QString routineResult = p.routine(inputs.qt[i], reportInputError);
             if (floorResult != expected || routineResult != QString::fromStdString(expected)) {
                 std::printf("%s(\"%s\"): expected %s, the routine gave %s, the floor %s\n", p.name,
                             inputs.plain[i].c_str(), expected.c_str(),
@@ -274,13 +275,14 @@ int main(int argc, char** argv) {
         return 2;
 
     // Every number here reads; should one fail all the same, its message is collected and
-    // printed instead of opening the input-error box.
+    // printed.
     QStringList inputErrors;
-    const platform::InputErrorRecorderScope recordErrors(
-        [&inputErrors](const QString& message) { inputErrors.append(message); });
+    const Conversion::ReportInputError recordError = [&inputErrors](const QString& message) {
+        inputErrors.append(message);
+    };
 
     const Corpus corpus(makeValues());
-    if (!verify(corpus, inputErrors))
+    if (!verify(corpus, recordError, inputErrors))
         return 1;
     std::printf("All %zu routines agree with their floors and the expected texts on %zu numbers.\n",
                 kPairings.size(), corpus.values.size());
@@ -289,10 +291,11 @@ int main(int argc, char** argv) {
     for (const Pairing& p : kPairings) {
         const std::vector<QString>& qtInputs = corpus.in(p.from).qt;
         const std::vector<std::string>& plainInputs = corpus.in(p.from).plain;
-        benchmark::RegisterBenchmark(routineName(p).c_str(),
-                                     [routine = p.routine, &qtInputs](benchmark::State& state) {
-                                         runRoutine(state, routine, qtInputs);
-                                     })
+        benchmark::RegisterBenchmark(
+            routineName(p).c_str(),
+            [routine = p.routine, &qtInputs, &recordError](benchmark::State& state) {
+                runRoutine(state, routine, qtInputs, recordError);
+            })
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(kMinTimeSeconds)
             ->Repetitions(kRepetitions)

@@ -39,6 +39,23 @@ class ArgumentException : public Exception {
     using Exception::Exception;
 };
 
+// Runs a block that reads number texts. A failure of one of the three kinds is caught, in the
+// order overflow, format, argument, and each is handled alike: its message goes to report, and
+// the result is false. No other failure is caught. True when the block ran to its end.
+template <typename Block, typename Report> bool tryReading(Block&& block, Report&& report) {
+    try {
+        block();
+        return true;
+    } catch (const OverflowException& e) {
+        report(e.Message());
+    } catch (const FormatException& e) {
+        report(e.Message());
+    } catch (const ArgumentException& e) {
+        report(e.Message());
+    }
+    return false;
+}
+
 namespace Convert {
 
 // Reads a decimal text; accepts exactly what ToInt64(text, 10) accepts.

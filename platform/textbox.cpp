@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -45,7 +46,7 @@ void TextBox::appendText(const QString& text) {
     end.insertText(cased(text));
 }
 
-void TextBox::selectAll() {
+void TextBox::selectAllByProgram() {
     const QScopedValueRollback changing(changingSelection_, true);
     selectionByProgram_ = true;
     QPlainTextEdit::selectAll();
@@ -97,21 +98,35 @@ void TextBox::setHideSelection(bool hide) {
     applySelectionColours();
 }
 
-// A box without the focus draws its selection in the Inactive group's highlight colours, whatever
-// group it is painted in: an active window, an inactive one or a disabled box. A hidden selection
-// takes the unselected colours of the group the box is painted in now, so it does not show, and
-// is set again whenever that group or its colours change.
+namespace {
+// The colours a box without the focus draws its selection in, whatever group it is painted in:
+// an active window, an inactive one or a disabled box.
+constexpr QPalette::ColorGroup unfocused = QPalette::Inactive;
+
+// The resolve bits of those colours in a palette, so that a box can give them back to the
+// colours it inherits.
+QPalette::ResolveMask unfocusedSelectionColours() {
+    QPalette only;
+    only.setBrush(unfocused, QPalette::Highlight, QBrush());
+    only.setBrush(unfocused, QPalette::HighlightedText, QBrush());
+    return only.resolveMask();
+}
+} // namespace
+
+// A hidden selection takes the unselected colours of the group the box is painted in now, so it
+// does not show, and is set again whenever that group or its colours change. A shown one follows
+// the inherited colours, theme changes and all.
 void TextBox::applySelectionColours() {
     QPalette colours = palette();
-    const QPalette::ColorGroup shown = colours.currentColorGroup();
-    const QPalette defaults = QApplication::palette(this);
-    const QPalette::ColorGroup unfocused = QPalette::Inactive;
-    colours.setBrush(unfocused, QPalette::Highlight,
-                     hideSelection_ ? colours.brush(shown, QPalette::Base)
-                                    : defaults.brush(unfocused, QPalette::Highlight));
-    colours.setBrush(unfocused, QPalette::HighlightedText,
-                     hideSelection_ ? colours.brush(shown, QPalette::Text)
-                                    : defaults.brush(unfocused, QPalette::HighlightedText));
+    if (hideSelection_) {
+        const QPalette::ColorGroup shown = colours.currentColorGroup();
+        colours.setBrush(unfocused, QPalette::Highlight, colours.brush(shown, QPalette::Base));
+        colours.setBrush(unfocused, QPalette::HighlightedText,
+                         colours.brush(shown, QPalette::Text));
+    } else {
+        colours.setResolveMask(colours.resolveMask() & ~unfocusedSelectionColours());
+    }
+    const QScopedValueRollback applying(applyingSelectionColours_, true);
     setPalette(colours);
 }
 
@@ -123,8 +138,8 @@ bool TextBox::event(QEvent* event) {
     case QEvent::WindowDeactivate:
     case QEvent::EnabledChange:
     case QEvent::PaletteChange:
-        // Setting the same colours again changes nothing, so this ends after one round.
-        if (hideSelection_)
+        // A palette change that the box's own selection colours made needs nothing more.
+        if (hideSelection_ && !applyingSelectionColours_)
             applySelectionColours();
         break;
     default:
@@ -154,10 +169,14 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(capital.isAccepted());
 }
 
-// The menu's Select All, like Ctrl+A, makes the selection the user's.
+// The standard menu, shown as the inherited handler shows it. Its Select All, like Ctrl+A, makes
+// the selection the user's.
 void TextBox::contextMenuEvent(QContextMenuEvent* event) {
-    selectionChangedByUser();
-    QPlainTextEdit::contextMenuEvent(event);
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (QAction* selectAll = menu->findChild<QAction*>(QStringLiteral("select-all")))
+        connect(selectAll, &QAction::triggered, this, &TextBox::selectionChangedByUser);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent* event) {

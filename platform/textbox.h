@@ -25,9 +25,9 @@ public:
     // Adds the text at the end. Costs what the added text costs, however long the box's text is.
     void appendText(const QString& text);
     // Selects the whole text for the program. The inherited selectAll, which Ctrl+A and the
-    // context menu call, does the same for the user; the two differ only in what assistive
-    // clients are told (below).
-    void selectAll();
+    // context menu's Select All call, does the same for the user; the two differ only in what
+    // assistive clients are told (below).
+    void selectAllByProgram();
 
     // The selection as assistive clients are told it, start and end offsets. A screen reader
     // speaks the text by which a selection grew, so the program's select-all after appending is
@@ -75,6 +75,8 @@ private:
     // The selection stands as the program's select-all made it.
     bool selectionByProgram_ = false;
     bool changingSelection_ = false;
+    // The palette change under way is the box's own, setting its selection colours.
+    bool applyingSelectionColours_ = false;
 };
 
 } // namespace platform

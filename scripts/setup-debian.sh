@@ -1,19 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages that one kind of work needs, and only those missing:
-#   run      building the program (with its test suites and benchmarks) and running it;
+#   run      building the program (with its test suites) and running it;
 #   package  that, and building the Debian package;
-#   test     all of that, and every test;
+#   test     all of that, and every test and benchmark;
 #   windows  building the program and building Qt for Windows, cross-compiling and running under Wine.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
-run_packages="cmake g++ make qt6-base-dev libbenchmark-dev libxcb-damage0-dev pkgconf"
+run_packages="cmake g++ make qt6-base-dev"
 # dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
 package_packages="dpkg-dev file"
-test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct adwaita-qt6 at-spi2-core python3-pyatspi"
+test_packages="clang-format libbenchmark-dev libxcb-damage0-dev pkgconf xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct adwaita-qt6 at-spi2-core python3-pyatspi python3-pil"
 # What the Windows cross build and its runs under Wine need.
 # The program's real window under Wine runs on Xvfb, driven as the Linux real-window test drives it.
-windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib dbus-daemon"
+windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon"
 
 case "${1:-run}" in
     run) packages=$run_packages ;;

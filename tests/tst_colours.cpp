@@ -3,6 +3,7 @@
 // never shows. Themes: the style's own, a dark one, and every colour scheme qt6ct ships.
 #include "platform/textbox.h"
 #include "window/form1.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,16 +138,15 @@ private slots:
     void followsAThemeChange();
     void bitWidthReads_data();
     void bitWidthReads();
+    void shownSelectionFollowsAThemeChange_data();
+    void shownSelectionFollowsAThemeChange();
 
 private:
     void addThemeRows();
     // A shown, active window whose history holds one line, with the selection a command leaves.
     std::unique_ptr<Form1> convertedWindow() const;
     static TextBox* box(Form1& window, const char* name) {
-        auto* found = window.findChild<TextBox*>(QLatin1String(name));
-        if (!found)
-            qFatal("no box %s", name);
-        return found;
+        return driver::control<TextBox>(window, QLatin1String(name));
     }
 
     QPalette stylePalette_;
@@ -180,11 +180,8 @@ std::unique_ptr<Form1> TestColours::convertedWindow() const {
     QApplication::setActiveWindow(window.get());
     if (!QTest::qWaitForWindowActive(window.get()))
         qFatal("the window did not become active");
-    window->findChild<QTabWidget*>()->setCurrentIndex(0);
-    window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDecToBin"))->setChecked(true);
-    box(*window, "txtFromDecInput")->setText(QStringLiteral("255"));
     box(*window, "txtFromDecInput")->setFocus();
-    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    driver::convert(*window, QStringLiteral("radioButtonFromDecToBin"), QStringLiteral("255"));
     return window;
 }
 
@@ -327,6 +324,27 @@ void TestColours::bitWidthReads() {
           contrast(mark, noMark), qPrintable(mark.name()), qPrintable(noMark.name()));
     QVERIFY2(contrast(text, background) >= 4.5, "label");
     QVERIFY2(contrast(mark, noMark) >= 3, "mark");
+}
+
+void TestColours::shownSelectionFollowsAThemeChange_data() {
+    addThemeRows();
+}
+
+// A box whose selection was hidden and is shown again draws it, without the focus, in the
+// colours of the theme of now, not of the theme it had when the selection was shown.
+void TestColours::shownSelectionFollowsAThemeChange() {
+    QFETCH(QPalette, theme);
+    QWidget window;
+    TextBox box(&window);
+    window.show();
+    box.setHideSelection(true);
+    box.setHideSelection(false);
+    QApplication::setPalette(theme);
+    // Qt hands a new application palette to the widgets through posted events.
+    QCoreApplication::processEvents();
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        QCOMPARE(box.palette().color(QPalette::Inactive, role),
+                 QApplication::palette().color(QPalette::Inactive, role));
 }
 
 QTEST_MAIN(TestColours)

@@ -1,12 +1,10 @@
 #include "conversion/conversion.h"
-#include "platform/inputerror.h"
 
 #include <QTest>
 
 #include <limits>
-#include <optional>
 
-using Routine = QString (*)(const QString&);
+using Routine = QString (*)(const QString&, const Conversion::ReportInputError&);
 Q_DECLARE_METATYPE(Routine)
 
 class TestConversion : public QObject {
@@ -28,18 +26,20 @@ private:
         Conversion::output = QString();
     }
 
+    // What the routines would have shown the user, in order.
     QStringList shown_;
-    std::optional<platform::InputErrorRecorderScope> recorder_;
+    const Conversion::ReportInputError show_ = [this](const QString& message) {
+        shown_ << message;
+    };
 };
 
 void TestConversion::init() {
     shown_.clear();
-    recorder_.emplace([this](const QString& message) { shown_ << message; });
 }
 
 // Runs first, while no call has succeeded yet in this process.
 void TestConversion::firstFailureLeavesTheFieldsAtTheirStart() {
-    QCOMPARE(Conversion::hex2Decimal("G"), "Error");
+    QCOMPARE(Conversion::hex2Decimal("G", show_), "Error");
     QCOMPARE(userNum(), 0);
     QVERIFY(output().isNull());
     QCOMPARE(shown_.size(), 1);
@@ -88,7 +88,7 @@ void TestConversion::convertsAndStores() {
     QFETCH(qint64, value);
 
     resetFields();
-    QCOMPARE(routine(input), result);
+    QCOMPARE(routine(input, show_), result);
     QCOMPARE(userNum(), value);
     QCOMPARE(output(), result);
     QVERIFY(shown_.isEmpty());
@@ -122,9 +122,9 @@ void TestConversion::failureShowsOneBoxAndKeepsTheFields() {
     QFETCH(QString, input);
     QFETCH(QString, messageStart);
 
-    Conversion::decimal2Hex("48879");
+    Conversion::decimal2Hex("48879", show_);
     QCOMPARE(shown_.size(), 0);
-    QCOMPARE(routine(input), "Error");
+    QCOMPARE(routine(input, show_), "Error");
     QCOMPARE(shown_.size(), 1);
     QVERIFY2(shown_.first().startsWith(messageStart), qPrintable(shown_.first()));
     QCOMPARE(userNum(), 48879);

@@ -4,6 +4,7 @@
 #include "platform/textbox.h"
 #include "platform/windowstyle.h"
 #include "window/form1.h"
+#include "windowdriver.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,24 +37,11 @@ using platform::TextBox;
 
 namespace {
 
-// The width indicators of each page, narrowest first.
-const char* const indicatorNames[3][4] = {{"radioButtonFromDec8Bit", "radioButtonFromDec16Bit",
-                                           "radioButtonFromDec32Bit", "radioButtonFromDec64Bit"},
-                                          {"radioButtonFromBin8bit", "radioButtonFromBin16Bit",
-                                           "radioButtonFromBin32bit", "radioButtonFromBin64bit"},
-                                          {"radioButtonFromHex8bit", "radioButtonFromHex16bit",
-                                           "radioButtonFromHex32bit", "radioButtonFromHex64Bit"}};
-const char* const historyNames[] = {"txtFromDecResult", "txtFromBinResult", "txtFromHexResult"};
-const char* const directionNames[] = {"radioButtonFromDecToBin", "radioButtonFromDecToHex",
-                                      "radioButtonFromBinToDec", "radioButtonFromBinToHex",
-                                      "radioButtonFromHexToDec", "radioButtonFromHexToBin"};
+using driver::pageOf;
+using driver::pages;
 
 QString inputFor(const QString& direction) {
-    if (direction.startsWith("radioButtonFromDec"))
-        return "txtFromDecInput";
-    if (direction.startsWith("radioButtonFromBin"))
-        return "txtFromBinInput";
-    return "txtFromHexInput";
+    return QLatin1String(pages[pageOf(direction)].input);
 }
 
 // Drags a text over a box and drops it there, as the mouse does.
@@ -68,11 +57,17 @@ void dropText(TextBox* target, const QString& text) {
     QApplication::sendEvent(target->viewport(), &drop);
 }
 
-int pageOf(const QString& direction) {
-    return direction.startsWith("radioButtonFromDec")   ? 0
-           : direction.startsWith("radioButtonFromBin") ? 1
-                                                        : 2;
-}
+// Counts the key presses that reach the objects it watches.
+class KeyPressCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count += event->type() == QEvent::KeyPress;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -127,19 +122,13 @@ private slots:
 
 private:
     template <typename T = QWidget> T* get(const QString& name) const {
-        auto* control = window_->findChild<T*>(name);
-        if (!control)
-            qFatal("no control %s", qPrintable(name));
-        return control;
+        return driver::control<T>(*window_, name);
     }
     TextBox* box(const QString& name) const { return get<TextBox>(name); }
     QRadioButton* radio(const QString& name) const { return get<QRadioButton>(name); }
 
     void convert(const QString& direction, const QString& input) {
-        get<QTabWidget>("tabControl1")->setCurrentIndex(pageOf(direction));
-        radio(direction)->setChecked(true);
-        box(inputFor(direction))->setText(input);
-        get<QPushButton>("btnConvert")->click();
+        driver::convert(*window_, direction, input);
     }
     QString history() const {
         const QString text = box("txtFromDecResult")->Text();
@@ -159,7 +148,7 @@ private:
         int shown[3] = {0, 0, 0};
         for (int page = 0; page < 3; ++page)
             for (int i = 0; i < 4; ++i)
-                if (radio(indicatorNames[page][i])->isChecked())
+                if (radio(pages[page].indicators[i])->isChecked())
                     shown[page] = shown[page] ? -1 : 8 << i;
         return shown[0] == shown[1] && shown[1] == shown[2] ? shown[0] : -1;
     }
@@ -290,10 +279,10 @@ void TestForm1::showsTheBitWidthOnAllPages() {
 
     // Assistive clients never visit the disabled indicators: each group states the width, and the
     // window announced the change.
-    const QString shown = radio(indicatorNames[0][width == 8    ? 0
-                                                  : width == 16 ? 1
-                                                  : width == 32 ? 2
-                                                                : 3])
+    const QString shown = radio(pages[0].indicators[width == 8    ? 0
+                                                    : width == 16 ? 1
+                                                    : width == 32 ? 2
+                                                                  : 3])
                               ->text();
     for (const char* group :
          {"groupBoxFromDecBitWidth", "groupBoxFromBinBitWidth", "groupBoxFromHexBitWidth"})
@@ -309,7 +298,7 @@ void TestForm1::showsTheBitWidthOnAllPages() {
 void TestForm1::widthIndicatorsAreOutputsOnly() {
     convert("radioButtonFromDecToBin", "300");
     QCOMPARE(shownWidth(), 16);
-    QRadioButton* byte = radio(indicatorNames[0][0]);
+    QRadioButton* byte = radio(pages[0].indicators[0]);
     QTest::mouseClick(byte, Qt::LeftButton);
     byte->setFocus();
     QTest::keyClick(byte, Qt::Key_Space);
@@ -446,8 +435,9 @@ void TestForm1::pageChangeUnchecksTheDirectionsOnly() {
     const QString before = history();
 
     get<QTabWidget>("tabControl1")->setCurrentIndex(2);
-    for (const char* direction : directionNames)
-        QVERIFY2(!radio(direction)->isChecked(), direction);
+    for (const driver::Page& page : pages)
+        for (const char* direction : page.directions)
+            QVERIFY2(!radio(direction)->isChecked(), direction);
     QCOMPARE(shownWidth(), 16);
     QCOMPARE(history(), before);
     QCOMPARE(box("txtFromDecInput")->Text(), "300");
@@ -671,19 +661,32 @@ void TestForm1::allFourArrowKeysMoveInAToGroup() {
     QVERIFY(l->x() < r->x());
     l->setChecked(true);
     l->setFocus();
+    // A key the group cannot move by goes on to the group, its page and so on up to the window,
+    // once to each.
+    KeyPressCounter ancestors;
+    int ancestorCount = 0;
+    for (QWidget* ancestor = l->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(&ancestors);
+        ++ancestorCount;
+    }
     const struct {
         QRadioButton* from;
         Qt::Key key;
         QRadioButton* to;
-    } moves[] = {{l, Qt::Key_Down, r}, {r, Qt::Key_Down, r},  {r, Qt::Key_Up, l},
-                 {l, Qt::Key_Up, l},   {l, Qt::Key_Right, r}, {r, Qt::Key_Left, l}};
+        bool passedOn;
+    } moves[] = {{l, Qt::Key_Down, r, false},  {r, Qt::Key_Down, r, true},
+                 {r, Qt::Key_Up, l, false},    {l, Qt::Key_Up, l, true},
+                 {l, Qt::Key_Right, r, false}, {r, Qt::Key_Left, l, false}};
     for (const auto& move : moves) {
         const QByteArray what =
             move.from->objectName().toLatin1() + " key " + QByteArray::number(move.key, 16);
         QCOMPARE(QApplication::focusWidget(), move.from);
+        ancestors.count = 0;
         QTest::keyClick(move.from, move.key);
         QVERIFY2(QApplication::focusWidget() == move.to, what);
         QVERIFY2(move.to->isChecked(), what);
+        QVERIFY2(ancestors.count == (move.passedOn ? ancestorCount : 0),
+                 what + " reached the ancestors " + QByteArray::number(ancestors.count) + " times");
     }
 }
 
@@ -701,13 +704,23 @@ void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
         QCOMPARE(page->text(QAccessible::Name), tabs->tabText(i));
     }
 
-    // Every object a client can focus has a name, and there are as many as the window's controls.
+    // Every object a client can focus has a name: on each page the input, the directions, the
+    // history and the width indicators; the tab strip (named after the page it shows), its tabs
+    // and its scroll buttons; and the button.
+    const QStringList pages[] = {{"Decimal input", "Binary", "Hexadecimal"},
+                                 {"Binary input", "Decimal", "Hexadecimal"},
+                                 {"Hexadecimal input", "Decimal", "Binary"}};
+    const QStringList widths{"Byte (8bit)", "Word (16bit)", "Dword (32bit)", "Qword (64bit)"};
+    QStringList expected{"From Decimal", "From Decimal", "From Binary", "From Hexadecimal",
+                         "Scroll Left",  "Scroll Right", "Convert!"};
+    for (const QStringList& page : pages)
+        expected << page << "History" << widths;
+    QStringList names;
     QStringList unnamed;
-    int focusable = 0;
     std::function<void(QAccessibleInterface*)> visit = [&](QAccessibleInterface* face) {
         if (face->state().focusable) {
-            ++focusable;
-            if (face->text(QAccessible::Name).isEmpty())
+            names << face->text(QAccessible::Name);
+            if (names.last().isEmpty())
                 unnamed << face->object()->objectName();
         }
         for (int i = 0; i < face->childCount(); ++i)
@@ -715,7 +728,9 @@ void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
     };
     visit(frame);
     QCOMPARE(unnamed, QStringList());
-    QVERIFY2(focusable >= 29, qPrintable(QString::number(focusable)));
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
 }
 
 void TestForm1::clientEditsKeepTheBoxRules_data() {
@@ -724,9 +739,9 @@ void TestForm1::clientEditsKeepTheBoxRules_data() {
     QTest::addColumn<QString>("expected");
 
     const QString history = "255 ----> FF\n";
-    for (const char* name : historyNames) {
+    for (const driver::Page& page : pages) {
         for (const char* edit : {"insert", "delete", "replace", "set value"})
-            QTest::addRow("%s %s", name, edit) << name << edit << history;
+            QTest::addRow("%s %s", page.history, edit) << page.history << edit << history;
     }
     QTest::newRow("hex input insert") << "txtFromHexInput"
                                       << "insert"
@@ -823,14 +838,22 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     result->moveCursor(QTextCursor::Start);
     convert("radioButtonFromDecToBin", "8");
     QCOMPARE(told(), "8 ----> 1000\n");
-    QTimer::singleShot(0, [] {
-        if (QWidget* menu = QApplication::activePopupWidget())
-            menu->close();
-    });
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(1, 1),
-                           result->mapToGlobal(QPoint(1, 1)));
-    QApplication::sendEvent(result->viewport(), &menu);
-    QCOMPARE(told(), history());
+    // Only the menu's Select All does so: neither opening the menu nor its Copy changes the
+    // selection.
+    for (const char* entry : {"", "edit-copy", "select-all"}) {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                  result->viewport()->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(result->viewport(), &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        if (*entry) {
+            auto* action = menu->findChild<QAction*>(entry);
+            QVERIFY2(action, entry);
+            action->trigger();
+        }
+        menu->close();
+        QCOMPARE(told(), qstrcmp(entry, "select-all") == 0 ? history() : "8 ----> 1000\n");
+    }
 }
 
 // The reading keys of a screen reader: the character, word, line or whole text at, after or
@@ -1054,12 +1077,13 @@ void TestForm1::controlTreeMatchesTheDesign() {
     QCOMPARE(childrenOf(get("tabHex")),
              QStringList({textBox + "txtFromHexInput", textBox + "txtFromHexResult",
                           "QGroupBox groupBox1", "QGroupBox groupBoxFromHexBitWidth"}));
-    QCOMPARE(childrenOf(get("groupBox4")), QStringList({"QRadioButton radioButtonFromDecToHex",
-                                                        "QRadioButton radioButtonFromDecToBin"}));
-    QCOMPARE(childrenOf(get("groupBox3")), QStringList({"QRadioButton radioButtonFromBinToHex",
-                                                        "QRadioButton radioButtonFromBinToDec"}));
-    QCOMPARE(childrenOf(get("groupBox1")), QStringList({"QRadioButton radioButtonFromHexToDec",
-                                                        "QRadioButton radioButtonFromHexToBin"}));
+    const QString radioButton = "platform::RadioButton ";
+    QCOMPARE(childrenOf(get("groupBox4")), QStringList({radioButton + "radioButtonFromDecToHex",
+                                                        radioButton + "radioButtonFromDecToBin"}));
+    QCOMPARE(childrenOf(get("groupBox3")), QStringList({radioButton + "radioButtonFromBinToHex",
+                                                        radioButton + "radioButtonFromBinToDec"}));
+    QCOMPARE(childrenOf(get("groupBox1")), QStringList({radioButton + "radioButtonFromHexToDec",
+                                                        radioButton + "radioButtonFromHexToBin"}));
 
     const char* const indicatorTexts[] = {"Byte (8bit)", "Word (16bit)", "Dword (32bit)",
                                           "Qword (64bit)"};
@@ -1068,9 +1092,9 @@ void TestForm1::controlTreeMatchesTheDesign() {
     for (int page = 0; page < 3; ++page) {
         QStringList expected;
         for (int i = 0; i < 4; ++i) {
-            expected << QString("QRadioButton ") + indicatorNames[page][i];
-            QCOMPARE(radio(indicatorNames[page][i])->text(), indicatorTexts[i]);
-            QVERIFY(!radio(indicatorNames[page][i])->isEnabled());
+            expected << radioButton + pages[page].indicators[i];
+            QCOMPARE(radio(pages[page].indicators[i])->text(), indicatorTexts[i]);
+            QVERIFY(!radio(pages[page].indicators[i])->isEnabled());
         }
         QCOMPARE(childrenOf(get(bitWidthGroups[page])), expected);
         QCOMPARE(get<QGroupBox>(bitWidthGroups[page])->title(), "Bit Width");
@@ -1081,13 +1105,14 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QVERIFY(get(to)->isEnabled());
         QCOMPARE(get(to)->focusPolicy(), Qt::NoFocus);
     }
-    const QStringList directionTexts{"Binary",      "Hexadecimal", "Decimal",
-                                     "Hexadecimal", "Decimal",     "Binary"};
-    for (int i = 0; i < 6; ++i)
-        QCOMPARE(radio(directionNames[i])->text(), directionTexts[i]);
+    const char* const directionTexts[3][2] = {
+        {"Binary", "Hexadecimal"}, {"Decimal", "Hexadecimal"}, {"Decimal", "Binary"}};
+    for (int page = 0; page < 3; ++page)
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(radio(pages[page].directions[i])->text(), directionTexts[page][i]);
 
-    for (const char* name : historyNames) {
-        TextBox* history = box(name);
+    for (const driver::Page& page : pages) {
+        TextBox* history = box(page.history);
         QVERIFY(history->isReadOnly());
         QVERIFY(history->hasUpperCaseCharacterCasing());
         QCOMPARE(history->accessibleName(), "History");
@@ -1109,11 +1134,6 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QCOMPARE(input->lineWrapMode(), QPlainTextEdit::NoWrap);
         QVERIFY(input->tabChangesFocus());
     }
-    // The hexadecimal box's explicit background is the text areas' one, as on Windows.
-    QCOMPARE(box("txtFromHexInput")->palette().color(QPalette::Base),
-             QApplication::palette().color(QPalette::Base));
-    QCOMPARE(box("txtFromDecInput")->palette().color(QPalette::Base),
-             QApplication::palette().color(QPalette::Base));
 
     const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(16, 16)));

@@ -5,6 +5,7 @@
 #include "platform/numbertext.h"
 #include "platform/textbox.h"
 #include "window/form1.h"
+#include "windowdriver.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,33 +23,9 @@ using platform::TextBox;
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-__extension__ typedef __int128 SignedWide;
+using driver::Page;
+using driver::pages;
 
-struct Page {
-    const char* input;
-    const char* directions[2];
-    int radix;
-    const char* indicators[4];
-};
-
-const Page pages[3] = {
-    {"txtFromDecInput",
-     {"radioButtonFromDecToBin", "radioButtonFromDecToHex"},
-     10,
-     {"radioButtonFromDec8Bit", "radioButtonFromDec16Bit", "radioButtonFromDec32Bit",
-      "radioButtonFromDec64Bit"}},
-    {"txtFromBinInput",
-     {"radioButtonFromBinToDec", "radioButtonFromBinToHex"},
-     2,
-     {"radioButtonFromBin8bit", "radioButtonFromBin16Bit", "radioButtonFromBin32bit",
-      "radioButtonFromBin64bit"}},
-    {"txtFromHexInput",
-     {"radioButtonFromHexToDec", "radioButtonFromHexToBin"},
-     16,
-     {"radioButtonFromHex8bit", "radioButtonFromHex16bit", "radioButtonFromHex32bit",
-      "radioButtonFromHex64Bit"}},
-};
 // The output radix of each page's two directions.
 const int targetRadix[3][2] = {{2, 16}, {10, 16}, {10, 2}};
 
@@ -75,7 +52,7 @@ std::optional<qint64> expectedValue(const QString& text, int radix) {
         begin += 2;
     if (begin == end)
         return std::nullopt;
-    Wide magnitude = 0;
+    quint64 magnitude = 0;
     for (qsizetype i = begin; i < end; ++i) {
         const char16_t c = text[i].unicode();
         int digit = c >= u'0' && c <= u'9'   ? c - u'0'
@@ -84,16 +61,17 @@ std::optional<qint64> expectedValue(const QString& text, int radix) {
                                              : 99;
         if (digit >= radix)
             return std::nullopt;
+        // More than 64 bits is out of range in every radix, whatever follows.
+        if (magnitude > (std::numeric_limits<quint64>::max() - digit) / radix)
+            return std::nullopt;
         magnitude = magnitude * radix + digit;
-        if (magnitude > (Wide)1 << 64)
-            magnitude = (Wide)1 << 65; // saturate: out of range whatever follows
     }
     if (radix != 10)
-        return magnitude >> 64 ? std::nullopt : std::optional<qint64>(qint64(quint64(magnitude)));
-    const Wide limit = negative ? (Wide)1 << 63 : ((Wide)1 << 63) - 1;
+        return qint64(magnitude); // the two's-complement pattern
+    const quint64 limit = negative ? quint64(1) << 63 : (quint64(1) << 63) - 1;
     if (magnitude > limit)
         return std::nullopt;
-    return negative ? qint64(-(SignedWide)magnitude) : qint64(magnitude);
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
 }
 
 QString expectedText(qint64 value, int radix) {
@@ -272,9 +250,9 @@ void TestSession::randomCommandsKeepEveryRule() {
     window.show();
     auto* tabs = window.findChild<QTabWidget*>("tabControl1");
     auto* convert = window.findChild<QPushButton*>("btnConvert");
-    TextBox* histories[3] = {window.findChild<TextBox*>("txtFromDecResult"),
-                             window.findChild<TextBox*>("txtFromBinResult"),
-                             window.findChild<TextBox*>("txtFromHexResult")};
+    TextBox* histories[3];
+    for (int p = 0; p < 3; ++p)
+        histories[p] = driver::control<TextBox>(window, pages[p].history);
     QTextDocument* history = histories[0]->document();
     QVERIFY(histories[1]->document() == history && histories[2]->document() == history);
 

@@ -1,6 +1,5 @@
 #include "window/form1.h"
 
-#include "conversion/conversion.h"
 #include "platform/accessible.h"
 #include "platform/inputerror.h"
 #include "platform/numbertext.h"
@@ -61,9 +60,8 @@ Control* createControl(QWidget* parent, const char* name, int tabIndex) {
 }
 
 QRadioButton* createRadioButton(QWidget* parent, const char* name, const char* text, int tabIndex) {
-    auto* button = createControl<QRadioButton>(parent, name, tabIndex);
+    auto* button = createControl<platform::RadioButton>(parent, name, tabIndex);
     button->setText(QLatin1String(text));
-    platform::moveWithAllArrowKeys(button);
     return button;
 }
 
@@ -118,15 +116,6 @@ double contrast(const QColor& a, const QColor& b) {
     const double first = luminance(a);
     const double second = luminance(b);
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
-// A text area's background is the theme's Base, what Windows calls the Window colour; set
-// explicitly, so it has to be taken again from every new theme.
-QPalette textAreaColours(const QPalette& theme) {
-    QPalette colours = theme;
-    for (auto group : colourGroups)
-        colours.setBrush(group, QPalette::Base, theme.brush(group, QPalette::Base));
-    return colours;
 }
 
 // The history is drawn in the tooltip colours, Windows' Info pair, where the theme's tooltip
@@ -229,18 +218,19 @@ void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
 } // namespace
 
 struct Form1::Direction {
-    QRadioButton* Form1::*button;
+    // One of the window's controls, by the member that holds it.
+    template <typename Control> using Member = Control* Form1::*;
+
+    Member<QRadioButton> button;
     int sourceRadix;
-    TextBox* Form1::*input;
-    QString (*routine)(const QString&);
-    TextBox* Form1::*history;
+    Member<TextBox> input;
+    QString (*routine)(const QString&, const Conversion::ReportInputError&);
+    Member<TextBox> history;
 };
 
 Form1::Form1() {
     InitializeComponent();
 }
-
-Form1::~Form1() = default;
 
 void Form1::InitializeComponent() {
     createControls();
@@ -327,12 +317,10 @@ void Form1::createControls() {
     applyColours();
 }
 
-// The hexadecimal input box's background, the history boxes' and the width indicators' colours,
-// from the window's theme. Set explicitly, they would keep an old theme's colours: a change of
-// theme sets them anew.
+// The history boxes' and the width indicators' colours, from the window's theme. Set explicitly,
+// they would keep an old theme's colours: a change of theme sets them anew.
 void Form1::applyColours() {
     const QPalette theme = palette();
-    txtFromHexInput->setPalette(textAreaColours(theme));
     for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
         result->setPalette(historyColours(theme));
     for (QGroupBox* bitWidth :
@@ -436,7 +424,10 @@ void Form1::setWindowProperties() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    placeOnScreen(QGuiApplication::primaryScreen()->availableGeometry());
+    // The screen the window will open on. Without any screen (Qt keeps running after the last
+    // one is gone) there is nothing to centre on.
+    if (const QScreen* opensOn = screen())
+        placeOnScreen(opensOn->availableGeometry());
     // Return and keypad Enter anywhere in the window click "Convert!"; a multi-line box would
     // otherwise take them as a line break before any shortcut saw them.
     qApp->installEventFilter(this);
@@ -506,12 +497,17 @@ void Form1::btnConvert_Click() {
     TextBox* source = this->*direction->history;
     const QString input = (this->*direction->input)->Text();
     if (!findBitWidth(input)) {
-        const QString output = direction->routine(input);
+        const QString output = direction->routine(input, inputErrorBox());
         display(input, output, source);
     }
     // The three history boxes show one document, so the line is in all three already; only the
     // source box is brought to its end.
     focusBottom(source);
+}
+
+// The input-error box over this window, for the steps that read the input.
+Conversion::ReportInputError Form1::inputErrorBox() {
+    return [this](const QString& message) { platform::reportInputError(message, this); };
 }
 
 void Form1::display(const QString& input, const QString& output, TextBox* destination) {
@@ -521,7 +517,7 @@ void Form1::display(const QString& input, const QString& output, TextBox* destin
 
 void Form1::focusBottom(TextBox* txtBox) {
     txtBox->setHideSelection(true);
-    txtBox->selectAll();
+    txtBox->selectAllByProgram();
     txtBox->scrollToCaret();
 }
 
@@ -534,20 +530,10 @@ int Form1::sourceRadix() const {
 bool Form1::findBitWidth(const QString& input) {
     using namespace platform;
     qint64 value = 0;
-    if (input.length() != 0) {
-        try {
-            value = Convert::ToInt64(input, sourceRadix());
-        } catch (const OverflowException& e) {
-            reportInputError(e.Message(), this);
-            return true;
-        } catch (const FormatException& e) {
-            reportInputError(e.Message(), this);
-            return true;
-        } catch (const ArgumentException& e) {
-            reportInputError(e.Message(), this);
-            return true;
-        }
-    }
+    auto read = [&] { value = Convert::ToInt64(input, sourceRadix()); };
+    // An empty box counts as 0 here; the conversion routine reports it.
+    if (input.length() != 0 && !tryReading(read, inputErrorBox()))
+        return true;
     showBitWidth(bitWidthOf(value));
     return false;
 }

@@ -2,6 +2,8 @@
 // the reaction to a change of page.
 #pragma once
 
+#include "conversion/conversion.h"
+
 #include <QWidget>
 
 #include <array>
@@ -21,7 +23,6 @@ class Form1 : public QWidget {
 
 public:
     Form1();
-    ~Form1() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +48,7 @@ private:
     void display(const QString& input, const QString& output, platform::TextBox* destination);
     void focusBottom(platform::TextBox* txtBox);
     bool findBitWidth(const QString& input);
+    Conversion::ReportInputError inputErrorBox();
 
     const Direction* checkedDirection() const;
     int sourceRadix() const;

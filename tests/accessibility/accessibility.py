@@ -32,6 +32,10 @@ from gi.repository import Gio, GLib  # noqa: E402
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PAGES = ["From Decimal", "From Binary", "From Hexadecimal"]
 INPUTS = ["Decimal input", "Binary input", "Hexadecimal input"]
+# Each page's two direction buttons.
+DIRECTIONS = [["Binary", "Hexadecimal"], ["Decimal", "Hexadecimal"], ["Decimal", "Binary"]]
+WIDTHS = ["Byte (8bit)", "Word (16bit)", "Dword (32bit)", "Qword (64bit)"]
+HISTORY_TOLD = ("object:text-changed:insert", "History")
 
 
 class AccessibilityBus:
@@ -87,6 +91,19 @@ def pump_events(seconds):
         while context.pending():
             context.iteration(False)
         time.sleep(0.01)
+
+
+def settle(quiet=0.1, timeout=STEP_TIMEOUT):
+    """Delivers pyatspi's events until none has come in for `quiet` seconds."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + timeout
+    last = time.monotonic()
+    while time.monotonic() - last < quiet and time.monotonic() < deadline:
+        if context.pending():
+            context.iteration(False)
+            last = time.monotonic()
+        else:
+            time.sleep(0.01)
 
 
 def descendants(accessible):
@@ -167,8 +184,15 @@ class AccessibilityTest(realwindow.RealWindowTest):
         unnamed = [f"{a.getRoleName()} in {a.parent.getRoleName()} {a.parent.name!r}"
                    for a in focusable if not a.name]
         self.check(not unnamed, f"focusable but unnamed: {unnamed}")
-        self.check(len(focusable) >= 30, f"only {len(focusable)} focusable objects were found")
-        self.ok(f"all {len(focusable)} focusable objects have names")
+        # On each page its input, directions, history and width indicators; the tab strip,
+        # named after the page it shows, its tabs and its scroll buttons; and the button.
+        expected = [PAGES[0]] + PAGES + ["Scroll Left", "Scroll Right", "Convert!"]
+        for page_input, directions in zip(INPUTS, DIRECTIONS):
+            expected += [page_input, *directions, "History", *WIDTHS]
+        names = sorted(a.name for a in focusable)
+        self.check(names == sorted(expected),
+                   f"the focusable objects are named {names}, not {sorted(expected)}")
+        self.ok(f"the {len(focusable)} focusable objects have the names of the window's controls")
 
     def convert(self, direction, number):
         """On the first page, types the number into the input, checks a direction and presses
@@ -180,15 +204,22 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.do(self.find(page, pyatspi.ROLE_RADIO_BUTTON, direction), "toggle", "press")
         self.do(self.find(self.frame, pyatspi.ROLE_PUSH_BUTTON, "Convert!"), "press")
 
+    def command_told(self):
+        """Waits until a history has told of the command's new line, the last thing a command
+        tells: every event of the command has come in by then. Then lets stragglers come in."""
+        wait_for("the history's new line told",
+                 lambda: any(e[:2] == HISTORY_TOLD for e in self.events))
+        settle()
+
     def width(self, program):
         for kind in ("object:property-change:accessible-description",
-                     "object:state-changed:showing"):
+                     "object:state-changed:showing", HISTORY_TOLD[0]):
             pyatspi.Registry.registerEventListener(self.record, kind)
         history = self.history("From Decimal")
         self.convert("Binary", "300")
         line = "300 ----> 100101100\n"
         wait_for("the first history line", lambda: self.text_of(history) == line)
-        pump_events(0.5)
+        self.command_told()
         groups = [self.find(self.page(p), pyatspi.ROLE_PANEL, "Bit Width") for p in PAGES]
         described = [g.description for g in groups]
         self.check(described == ["Word (16bit)"] * 3,
@@ -209,7 +240,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.convert("Binary", "3005")
         lines = line + "3005 ----> 101110111101\n"
         wait_for("the second history line", lambda: self.text_of(history) == lines)
-        pump_events(0.5)
+        self.command_told()
         notices = [e for e in self.events if e[2] == pyatspi.ROLE_NOTIFICATION]
         self.check(not notices, f"an unchanged width was announced: {notices}")
         self.check([g.description for g in groups] == ["Word (16bit)"] * 3,
@@ -244,7 +275,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
             editable.insertText(0, "X", 1)
             editable.deleteText(0, 5)
             editable.setTextContents("")
-            pump_events(0.2)
+            # Each call returns once the program has taken or refused the edit.
             self.check(self.text_of(history) == lines,
                        f"{page}: a client changed the read-only history: {self.text_of(history)!r}")
             self.check(history.getState().contains(pyatspi.STATE_READ_ONLY),

@@ -2,21 +2,24 @@
 # Installs the build into a fresh prefix and checks that a desktop finds everything it needs:
 # the program, a valid desktop entry, the theme icons and valid AppStream metainfo whose newest
 # release is the project's version.
+# Arguments: the build folder, the project's version, the desktop id, and the theme's icon sizes.
 set -eu
 build_dir=$1
 version=$2
+app_id=$3
+shift 3
+icon_sizes=$*
 prefix="$build_dir/install-check"
 rm -rf "$prefix"
 cmake --install "$build_dir" --prefix "$prefix" > /dev/null
 
-app_id=org.radixconvert.RadixConvert
 failed=0
 check() {
     if [ -e "$prefix/$1" ]; then echo "installed: $1"; else echo "MISSING: $1"; failed=1; fi
 }
 check bin/radix-convert
 check "share/applications/$app_id.desktop"
-for size in 16 32 48 64 128 256; do
+for size in $icon_sizes; do
     check "share/icons/hicolor/${size}x${size}/apps/radix-convert.png"
 done
 check share/icons/hicolor/scalable/apps/radix-convert.svg
@@ -33,7 +36,7 @@ release=$(sed -n 's/.*<release [^>]*version="\([^"]*\)".*/\1/p' "$metainfo" | he
 [ "$release" = "$version" ] ||
     { echo "the metainfo's newest release is '$release', the project's version is $version"; exit 1; }
 echo "metainfo's newest release is the project's version $version"
-for size in 16 32 48 64 128 256; do
+for size in $icon_sizes; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/radix-convert.png" |
         grep -q "PNG image data, $size x $size" ||
         { echo "icon ${size}x${size} is not a $size-pixel PNG"; exit 1; }

@@ -19,16 +19,15 @@ import os
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
-import zlib
 
 from Xlib import X, XK, Xatom, Xutil, display as xdisplay, error as xerror, protocol
 from Xlib.ext import xtest
+from PIL import Image
 
 STEP_TIMEOUT = 10.0  # seconds any one thing the test waits for may take
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
@@ -365,22 +364,8 @@ class Desktop:
         x, y, w, h = area or (0, 0, self.screen.width_in_pixels, self.screen.height_in_pixels)
         image = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
         data = image.data if isinstance(image.data, bytes) else bytes(image.data)
-        stride = len(data) // h
-        rows = []
-        for row in range(h):
-            line = data[row * stride: row * stride + 4 * w]
-            pixels = bytearray(3 * w)
-            pixels[0::3], pixels[1::3], pixels[2::3] = line[2::4], line[1::4], line[0::4]
-            rows.append(b"\x00" + bytes(pixels))
-
-        def chunk(kind, payload):
-            body = kind + payload
-            return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body))
-
-        png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-               + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
-        with open(path, "wb") as f:
-            f.write(png)
+        # Xvfb's 24-bit screen: 32 bits a pixel, blue first; rows may be padded.
+        Image.frombuffer("RGB", (w, h), data, "raw", "BGRX", len(data) // h, 1).save(path)
 
 
 class RealWindowTest:

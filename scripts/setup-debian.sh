@@ -12,7 +12,8 @@ run_packages="cmake g++ make qt6-base-dev libbenchmark-dev libxcb-damage0-dev pk
 package_packages="dpkg-dev file"
 # Nothing names a compiler's version: clang and libclang-rt-dev (libFuzzer and the sanitizer
 # runtimes) are each release's defaults, which depend on the numbered packages that go together.
-test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi"
+test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon \
+clang libclang-rt-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi"
 # What the Windows cross build and its runs under Wine need.
 # The program's real window under Wine runs on Xvfb, driven as the Linux real-window test drives it.
 windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib dbus-daemon"
@@ -36,6 +37,7 @@ echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 # Another apt-get may hold the lock (an update, another install): wait for it rather than fail.
 apt="apt-get -o DPkg::Lock::Timeout=120"
+# shellcheck disable=SC2086 # $apt is a command and its options
 $sudo $apt update
 # shellcheck disable=SC2086 # the lists are meant to split into words
 DEBIAN_FRONTEND=noninteractive $sudo $apt install -y --no-install-recommends $missing

@@ -56,12 +56,14 @@ format:
 # says so. SUITE is bookworm, trixie or sid (or 12, 13, unstable). The build stays in the root:
 # $$(scripts/debian-root.sh --path $(SUITE))/src/radix-convert/build/ci.
 SUITE ?= trixie
-.PHONY: test-debian package-debian
-test-debian:
+.PHONY: setup-debian-root test-debian package-debian
+setup-debian-root:
+	@scripts/setup-debian.sh debian-root
+test-debian: setup-debian-root
 	CI=true scripts/debian-root.sh $(SUITE) make test JOBS=$(JOBS)
 
 # The Debian package built on that release, copied to build/debian/.
-package-debian:
+package-debian: setup-debian-root
 	scripts/debian-root.sh $(SUITE) make package JOBS=$(JOBS)
 	mkdir -p build/debian
 	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/build/default/*.deb build/debian/

@@ -3,7 +3,8 @@
 #   run      building the program (with its test suites and benchmarks) and running it;
 #   package  that, and building the Debian package;
 #   test     all of that, and every test;
-#   windows  building the program and building Qt for Windows, cross-compiling and running under Wine.
+#   windows  building the program and Qt for Windows, cross-compiling and running under Wine;
+#   debian-root  making a root of another Debian release (scripts/debian-root.sh) to test in.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
@@ -18,12 +19,16 @@ clang libclang-rt-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core 
 # The program's real window under Wine runs on Xvfb, driven as the Linux real-window test drives it.
 windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib dbus-daemon"
 
+# mmdebstrap makes the root; without root it maps the user's subordinate ids with newuidmap.
+debian_root_packages="mmdebstrap uidmap"
+
 case "${1:-run}" in
     run) packages=$run_packages ;;
     package) packages="$run_packages $package_packages" ;;
     test) packages="$run_packages $package_packages $test_packages" ;;
     windows) packages="$run_packages $windows_packages" ;;
-    *) echo "usage: $0 [run|package|test|windows]" >&2; exit 2 ;;
+    debian-root) packages=$debian_root_packages ;;
+    *) echo "usage: $0 [run|package|test|windows|debian-root]" >&2; exit 2 ;;
 esac
 
 missing=""

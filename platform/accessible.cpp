@@ -272,6 +272,11 @@ void announce(QWidget* window, const QString& message) {
     window->setProperty(announcementProperty, message);
     if (!QAccessible::isActive())
         return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Told as what it is, an announcement (polite, AT-SPI's Announcement event).
+    QAccessibleAnnouncementEvent event(window, message);
+    QAccessible::updateAccessibility(&event);
+#else
     auto* frame = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(window));
     if (!frame)
         return;
@@ -280,6 +285,7 @@ void announce(QWidget* window, const QString& message) {
     QAccessible::updateAccessibility(&hide);
     QAccessibleEvent show(frame->announcement(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&show);
+#endif
 }
 
 void installAccessibleInterfaces() {

@@ -27,8 +27,8 @@ void installAccessibleInterfaces();
 bool isHeldByModalBox(const QWidget* widget);
 
 // Has a screen reader speak the message now, wherever the focus is, as a polite live region on
-// the web would. (Qt 6.8 has QAccessibleAnnouncementEvent for this; Qt 6.4 has nothing.) The
-// window must be a top-level plain widget.
+// the web would: from Qt 6.8 as a QAccessibleAnnouncementEvent, before as the window's
+// notification coming into view. The window must be a top-level plain widget.
 void announce(QWidget* window, const QString& message);
 
 } // namespace platform

@@ -3,7 +3,8 @@
 set -eu
 build_dir=${1:-build/default}
 for bench in "$build_dir"/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    # Programs only, not the build's *_autogen folders.
+    if [ ! -f "$bench" ] || [ ! -x "$bench" ]; then continue; fi
     echo "== $(basename "$bench")"
     "$bench"
 done

@@ -3,24 +3,33 @@
 #   run      building the program (with its test suites) and running it;
 #   package  that, and building the Debian package;
 #   test     all of that, and every test and benchmark;
-#   windows  building the program and building Qt for Windows, cross-compiling and running under Wine.
+#   windows  building the program and Qt for Windows, cross-compiling and running under Wine;
+#   debian-root  making a root of another Debian release (scripts/debian-root.sh) to test in.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
 run_packages="cmake g++ make qt6-base-dev"
 # dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
 package_packages="dpkg-dev file"
-test_packages="clang-format libbenchmark-dev libxcb-damage0-dev pkgconf xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct adwaita-qt6 at-spi2-core python3-pyatspi python3-pil"
+# Nothing names a compiler's version: clang and libclang-rt-dev (libFuzzer and the sanitizer
+# runtimes) are each release's defaults, which depend on the numbered packages that go together.
+test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
+dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland lintian qt6-svg-dev qt6ct \
+adwaita-qt6 at-spi2-core python3-pyatspi libbenchmark-dev libxcb-damage0-dev pkgconf"
 # What the Windows cross build and its runs under Wine need.
 # The program's real window under Wine runs on Xvfb, driven as the Linux real-window test drives it.
 windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon"
+
+# mmdebstrap makes the root; without root it maps the user's subordinate ids with newuidmap.
+debian_root_packages="mmdebstrap uidmap"
 
 case "${1:-run}" in
     run) packages=$run_packages ;;
     package) packages="$run_packages $package_packages" ;;
     test) packages="$run_packages $package_packages $test_packages" ;;
     windows) packages="$run_packages $windows_packages" ;;
-    *) echo "usage: $0 [run|package|test|windows]" >&2; exit 2 ;;
+    debian-root) packages=$debian_root_packages ;;
+    *) echo "usage: $0 [run|package|test|windows|debian-root]" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -34,6 +43,7 @@ echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 # Another apt-get may hold the lock (an update, another install): wait for it rather than fail.
 apt="apt-get -o DPkg::Lock::Timeout=120"
+# shellcheck disable=SC2086 # $apt is a command and its options
 $sudo $apt update
 # shellcheck disable=SC2086 # the lists are meant to split into words
 DEBIAN_FRONTEND=noninteractive $sudo $apt install -y --no-install-recommends $missing

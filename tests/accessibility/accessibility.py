@@ -162,7 +162,14 @@ class AccessibilityTest(realwindow.RealWindowTest):
         # A showing change tells whether the object came into view or left it.
         kind = event.type if event.type != "object:state-changed:showing" or event.detail1 \
             else "object:state-changed:hidden"
-        self.events.append((kind, event.source.name, event.source.getRole()))
+        # An announcement (Qt 6.8 on) carries its message; the source is the window.
+        name = event.any_data if kind == "object:announcement" else event.source.name
+        self.events.append((kind, name, event.source.getRole()))
+
+    def announced(self):
+        """What was announced: from Qt 6.8 as announcements, before as notifications shown."""
+        return [e[1] for e in self.events if e[0] == "object:announcement" or
+                (e[0] == "object:state-changed:showing" and e[2] == pyatspi.ROLE_NOTIFICATION)]
 
     # --- the checks ------------------------------------------------------------------------
     def names(self, program):
@@ -213,7 +220,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
 
     def width(self, program):
         for kind in ("object:property-change:accessible-description",
-                     "object:state-changed:showing", HISTORY_TOLD[0]):
+                     "object:state-changed:showing", "object:announcement", HISTORY_TOLD[0]):
             pyatspi.Registry.registerEventListener(self.record, kind)
         history = self.history("From Decimal")
         self.convert("Binary", "300")
@@ -228,10 +235,8 @@ class AccessibilityTest(realwindow.RealWindowTest):
                 if e == ("object:property-change:accessible-description", "Bit Width",
                          pyatspi.ROLE_PANEL)]
         self.check(len(told) == 3, f"description changes told: {self.events}")
-        notices = [e for e in self.events
-                   if e[0] == "object:state-changed:showing" and e[2] == pyatspi.ROLE_NOTIFICATION]
-        self.check([e[1] for e in notices] == ["Bit Width: Word (16bit)"],
-                   f"announcements shown: {self.events}")
+        self.check(self.announced() == ["Bit Width: Word (16bit)"],
+                   f"announcements: {self.events}")
         self.ok("after converting 300 the three 'Bit Width' groups are described as "
                 "'Word (16bit)', with an event each, and 'Bit Width: Word (16bit)' was announced")
 
@@ -241,8 +246,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
         lines = line + "3005 ----> 101110111101\n"
         wait_for("the second history line", lambda: self.text_of(history) == lines)
         self.command_told()
-        notices = [e for e in self.events if e[2] == pyatspi.ROLE_NOTIFICATION]
-        self.check(not notices, f"an unchanged width was announced: {notices}")
+        self.check(not self.announced(), f"an unchanged width was announced: {self.events}")
         self.check([g.description for g in groups] == ["Word (16bit)"] * 3,
                    f"descriptions after 3005: {[g.description for g in groups]}")
         self.ok("3005, again 16 bit, is described as before and not announced")

@@ -59,13 +59,20 @@ fi
 
 make_root() {
     echo "Making a Debian $suite root in $root"
-    mkdir -p "$cache"
     rm -rf "$root.new"
     mmdebstrap --mode="$mode" --variant=apt --include=make,git,ca-certificates \
         "${apt_options[@]}" "$suite" "$root.new"
     touch "$root.new/.complete"
     mv "$root.new" "$root"
 }
+# One run at a time in a root: each copies the project to the same place. The lock is held
+# until the command ends, by the descriptor the command inherits.
+mkdir -p "$cache"
+exec 9>"$root.lock"
+if ! flock -n 9; then
+    echo "Waiting for another run in $root to end"
+    flock 9
+fi
 [ -f "$root/.complete" ] || make_root
 
 # The project as it stands in the work tree (tracked files and new ones not ignored), over the

@@ -3,7 +3,8 @@
 #   run      building the program (with its test suites and benchmarks) and running it;
 #   package  that, and building the Debian package;
 #   test     all of that, and every test;
-#   windows  building the program and building Qt for Windows, cross-compiling and running under Wine.
+#   windows  building the program and building Qt for Windows, cross-compiling and running under Wine;
+#   windows-root  making the Debian 13 root that the Windows build runs in on Debian 12.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
@@ -11,16 +12,21 @@ run_packages="cmake g++ make qt6-base-dev libbenchmark-dev libxcb-damage0-dev pk
 # dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
 package_packages="dpkg-dev file"
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-14-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi"
-# What the Windows cross build and its runs under Wine need.
-# The program's real window under Wine runs on Xvfb, driven as the Linux real-window test drives it.
-windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib dbus-daemon"
+# What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
+# in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
+# Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo
+# (msitools) reads it back, and pefile reads the program file.
+windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib dbus-daemon qt6ct wixl msitools python3-pefile"
+# mmdebstrap makes the root; without root rights it needs uidmap's newuidmap too.
+windows_root_packages="mmdebstrap uidmap"
 
 case "${1:-run}" in
     run) packages=$run_packages ;;
     package) packages="$run_packages $package_packages" ;;
     test) packages="$run_packages $package_packages $test_packages" ;;
     windows) packages="$run_packages $windows_packages" ;;
-    *) echo "usage: $0 [run|package|test|windows]" >&2; exit 2 ;;
+    windows-root) packages=$windows_root_packages ;;
+    *) echo "usage: $0 [run|package|test|windows|windows-root]" >&2; exit 2 ;;
 esac
 
 missing=""

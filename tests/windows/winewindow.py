@@ -8,9 +8,6 @@ and goes, closing the window ends the program with exit code 0, and two copies k
 histories. Here the program is the .exe under Wine with Qt's `windows` platform, on its own Xvfb
 with a window manager (openbox), and its window icon is checked too.
 
-With --package-check only the start is checked: the program from an unpacked zip, with nothing
-on its search path but its own folder, opens its window and closes with exit code 0.
-
 Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
 all its programs, started on the display of the first. So this test uses a prefix of its own and
 ends the prefix's server before and after.
@@ -191,23 +188,11 @@ class WineWindowTest(RealWindowTest):
         self.close(third)
 
 
-class PackageCheck(WineWindowTest):
-    def run(self):
-        program = self.d.launch("packaged program", [])
-        program.window, (x, y, w, h) = self.d.wait_for_window(program, "Convert!")
-        self.ok(f"the packaged program opened its window, {w}x{h}")
-        self.icon(program)
-        self.close(program)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="radix-convert.exe")
-    parser.add_argument("--qt", help="the Qt for Windows whose DLLs the program uses; none for a "
-                                     "packaged program, which brings its own")
+    parser.add_argument("--qt", required=True, help="the Qt for Windows whose DLLs it uses")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this test")
-    parser.add_argument("--package-check", action="store_true",
-                        help="only check that the program opens its window and closes")
     parser.add_argument("--artifacts", help="folder for a screenshot and logs when a check fails")
     parser.add_argument("--screenshots", help="folder for pictures of the window and error box")
     options = parser.parse_args()
@@ -222,8 +207,7 @@ def main():
     work_dir = tempfile.mkdtemp(prefix="radix-winewindow-")
     desktop = WineDesktop(work_dir, options.artifacts, exe, options.qt,
                           os.path.abspath(options.prefix))
-    test = (PackageCheck if options.package_check else WineWindowTest)(desktop,
-                                                                      options.screenshots)
+    test = WineWindowTest(desktop, options.screenshots)
 
     def body():
         desktop.start()

@@ -28,6 +28,8 @@ from realwindow import Failure, RealWindowTest, STEP_TIMEOUT  # noqa: E402
 from Xlib import X, Xatom  # noqa: E402
 
 MWM_HINTS_FUNCTIONS, MWM_FUNC_RESIZE, MWM_FUNC_MAXIMIZE = 1, 2, 16
+# Wine's Windows versions, and the style Qt picks on each.
+WINDOWS_STYLES = [("win10", "windowsvista"), ("win11", "windows11")]
 WINE_PREFIX_TIMEOUT = 120.0  # seconds to make a new Wine prefix (about 10 here)
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                         "windows", "wine-run.sh")
@@ -116,9 +118,10 @@ class WineDesktop(realwindow.Desktop):
 
 
 class WineWindowTest(RealWindowTest):
-    def __init__(self, desktop, screenshots):
+    def __init__(self, desktop, screenshots, style_probe=None):
         super().__init__(desktop)
         self.screenshots = screenshots
+        self.style_probe = style_probe
 
     def open_window(self, label, arguments):
         """As on Linux, and the frame Windows gives the window can neither resize nor maximise.
@@ -186,12 +189,39 @@ class WineWindowTest(RealWindowTest):
         self.shoot("windows-window.png")
         self.error_box_picture(third)
         self.close(third)
+        for version, style in WINDOWS_STYLES:
+            self.look(version, style)
+
+    def look(self, version, style):
+        """With Wine's Windows version set, Qt picks the style of that Windows: the window in it."""
+        wine = [self.d.program] + (self.d.wine_arguments[:2] if self.d.wine_arguments[0] == "--qt"
+                                   else [])
+        env = self.d.wine_environment()
+        subprocess.run(wine[:1] + ["winecfg", "/v", version], env=env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=STEP_TIMEOUT * 3)
+        probe = subprocess.run(wine + [self.style_probe], env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=STEP_TIMEOUT * 3)
+        line = probe.stdout.strip()
+        self.check(line.startswith(f"style={style} "),
+                   f"Windows {version}: style_probe printed {line!r}, want style={style}\n"
+                   f"{probe.stderr[-2000:]}")
+        self.ok(f"Windows {version}: Qt picks the {style} style ({line})")
+        program = self.open_window(f"{style} copy", [])
+        self.convert(program, "255", direction_tabs=0)
+        self.wait_for_history(program, "255 ----> 11111111\n")
+        self.d.click(program.window, realwindow.DECIMAL_INPUT)
+        time.sleep(0.5)  # let it paint
+        self.shoot(f"windows-{style}.png")
+        self.close(program)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="radix-convert.exe")
     parser.add_argument("--qt", required=True, help="the Qt for Windows whose DLLs it uses")
+    parser.add_argument("--style-probe", required=True, help="style_probe.exe")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this test")
     parser.add_argument("--artifacts", help="folder for a screenshot and logs when a check fails")
     parser.add_argument("--screenshots", help="folder for pictures of the window and error box")
@@ -207,7 +237,7 @@ def main():
     work_dir = tempfile.mkdtemp(prefix="radix-winewindow-")
     desktop = WineDesktop(work_dir, options.artifacts, exe, options.qt,
                           os.path.abspath(options.prefix))
-    test = WineWindowTest(desktop, options.screenshots)
+    test = WineWindowTest(desktop, options.screenshots, os.path.abspath(options.style_probe))
 
     def body():
         desktop.start()

@@ -1,0 +1,106 @@
+#!/bin/bash
+# Runs a command in a minimal root of another Debian release, with the project copied into it:
+#   scripts/debian-root.sh SUITE COMMAND [ARG...]   SUITE: bookworm|trixie|sid (or 12|13|unstable)
+#   scripts/debian-root.sh --path SUITE             prints the root's folder
+# The root is made once with mmdebstrap in the cache; what later runs install in it stays there.
+# The command runs as root in the root, in /src/radix-convert, with CI passed through. It runs in
+# a private mount and PID namespace, so every mount made for it goes away when it ends, however it
+# ends. As root that is chroot; otherwise an unprivileged user namespace, which needs subordinate
+# ids for the user in /etc/subuid and /etc/subgid (and newuidmap, from Debian's uidmap).
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 SUITE COMMAND [ARG...] | --path SUITE   (SUITE: bookworm, trixie or sid)" >&2
+    exit 2
+}
+
+suite_name() {
+    case "$1" in
+        bookworm | 12) echo bookworm ;;
+        trixie | 13) echo trixie ;;
+        sid | unstable) echo sid ;;
+        *) usage ;;
+    esac
+}
+
+print_path=false
+if [ "${1:-}" = "--path" ]; then
+    print_path=true
+    shift
+fi
+[ $# -ge 1 ] || usage
+suite=$(suite_name "$1")
+shift
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert/debian
+root=$cache/$suite
+if $print_path; then
+    echo "$root"
+    exit 0
+fi
+[ $# -ge 1 ] || usage
+project=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "$(id -u)" -eq 0 ]; then
+    mode=root
+elif unshare --user --map-auto --map-root-user true 2>/dev/null; then
+    mode=unshare
+else
+    echo "$0: needs root, or unprivileged user namespaces with subordinate ids for $(id -un)" \
+        "(/etc/subuid, /etc/subgid and newuidmap from Debian's uidmap)" >&2
+    exit 1
+fi
+
+# Unstable's Release file may have expired when its archive is briefly not refreshed; that must not
+# stop a run. Stable releases keep the check.
+apt_options=()
+if [ "$suite" = sid ]; then
+    apt_options=(--aptopt='Acquire::Check-Valid-Until "false"')
+fi
+
+make_root() {
+    echo "Making a Debian $suite root in $root"
+    mkdir -p "$cache"
+    rm -rf "$root.new"
+    mmdebstrap --mode="$mode" --variant=apt --include=make,git,ca-certificates \
+        "${apt_options[@]}" "$suite" "$root.new"
+    touch "$root.new/.complete"
+    mv "$root.new" "$root"
+}
+[ -f "$root/.complete" ] || make_root
+
+# The project as it stands in the work tree (tracked files and new ones not ignored), over the
+# copy of the last run; its build folders are kept so that a warm run rebuilds only what changed.
+copy_project() {
+    local target=$root/src/radix-convert
+    mkdir -p "$target"
+    find "$target" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+    # shellcheck disable=SC2016 # the inner script expands its own arguments
+    (cd "$project" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+        tar --null -T - -cf -) | tar -xf - -C "$target"
+}
+copy_project
+
+# Inside the new namespaces: the kernel's file systems and fresh temporary ones, then the command.
+inside=$(
+    cat <<'INSIDE'
+set -eu
+root=$1
+shift
+mount --rbind /dev "$root/dev"
+mount -t proc proc "$root/proc"
+mount --rbind /sys "$root/sys"
+mount -t tmpfs tmpfs "$root/tmp"
+mount -t tmpfs tmpfs "$root/run"
+mount -t tmpfs tmpfs "$root/dev/shm"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    TERM="${TERM:-dumb}" LANG=C.UTF-8 ${CI+CI="$CI"} \
+    sh -c 'cd /src/radix-convert && exec "$@"' sh "$@"
+INSIDE
+)
+namespaces=(--mount --pid --fork --kill-child --propagation private)
+if [ "$mode" = unshare ]; then
+    namespaces=(--user --map-auto --map-root-user "${namespaces[@]}")
+fi
+exec unshare "${namespaces[@]}" bash -c "$inside" sh "$root" "$@"

@@ -50,6 +50,22 @@ bench: setup-test build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# Every test, as the README runs them (CI=true make test), on another Debian release: in a
+# minimal root of it that scripts/debian-root.sh makes once with mmdebstrap in the cache and keeps,
+# with what the tests install in it. It needs root (chroot) or unprivileged user namespaces, and
+# says so. SUITE is bookworm, trixie or sid (or 12, 13, unstable). The build stays in the root:
+# $$(scripts/debian-root.sh --path $(SUITE))/src/radix-convert/build/ci.
+SUITE ?= trixie
+.PHONY: test-debian package-debian
+test-debian:
+	CI=true scripts/debian-root.sh $(SUITE) make test JOBS=$(JOBS)
+
+# The Debian package built on that release, copied to build/debian/.
+package-debian:
+	scripts/debian-root.sh $(SUITE) make package JOBS=$(JOBS)
+	mkdir -p build/debian
+	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/build/default/*.deb build/debian/
+
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
 # builds once (about 8 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On
 # Debian 13 or later it all runs here. On Debian 12 it runs in a Debian 13 root

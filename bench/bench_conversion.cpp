@@ -205,6 +205,15 @@ bool verify(const Corpus& corpus, const QStringList& inputErrors) {
     return good && inputErrors.isEmpty();
 }
 
+// Whether a run stopped before giving a time: Google Benchmark 1.8 replaced the flag error_occurred
+// (Debian 12 has 1.7) with the state skipped, set by an error or a skip.
+template <typename Run> bool stoppedEarly(const Run& run) {
+    if constexpr (requires { run.skipped; })
+        return run.skipped != decltype(run.skipped){};
+    else
+        return run.error_occurred;
+}
+
 // Prints as the console reporter does and keeps each benchmark's median, in nanoseconds of CPU
 // time per conversion.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -214,7 +223,7 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+            if (!stoppedEarly(run) && run.run_type == Run::RT_Aggregate &&
                 run.aggregate_name == "median") {
                 const double seconds =
                     run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);

@@ -35,8 +35,12 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The roles every Qt 6 has, up to PlaceholderText; Qt 6.6 added Accent after them.
+constexpr int kQt6BaseRoles = QPalette::PlaceholderText + 1;
+
 // A qt6ct colour scheme: for each colour group a list of colours, one per QPalette::ColorRole
-// in the enumeration's order.
+// in the enumeration's order. A scheme written before Qt 6.6 lists no Accent colour: it gets the
+// scheme's Highlight, what Qt gives an Accent left unset. A role this Qt does not have is left out.
 QPalette readScheme(const QString& path) {
     const QSettings scheme(path, QSettings::IniFormat);
     QPalette palette;
@@ -46,11 +50,16 @@ QPalette readScheme(const QString& path) {
         {"ColorScheme/disabled_colors", QPalette::Disabled}};
     for (const auto& [key, group] : groups) {
         const QStringList colours = scheme.value(QLatin1String(key)).toStringList();
-        if (colours.size() != QPalette::NColorRoles)
-            qFatal("%s: %s has %lld colours, not %d", qPrintable(path), key,
-                   static_cast<long long>(colours.size()), int(QPalette::NColorRoles));
-        for (int role = 0; role < QPalette::NColorRoles; ++role)
+        if (colours.size() < kQt6BaseRoles)
+            qFatal("%s: %s has %lld colours, not at least %d", qPrintable(path), key,
+                   static_cast<long long>(colours.size()), kQt6BaseRoles);
+        const int listed = std::min(int(colours.size()), int(QPalette::NColorRoles));
+        for (int role = 0; role < listed; ++role)
             palette.setColor(group, QPalette::ColorRole(role), QColor(colours[role].trimmed()));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        if (listed <= QPalette::Accent)
+            palette.setColor(group, QPalette::Accent, palette.color(group, QPalette::Highlight));
+#endif
     }
     return palette;
 }
@@ -169,7 +178,7 @@ void TestColours::addThemeRows() {
 std::unique_ptr<Form1> TestColours::convertedWindow() const {
     auto window = std::make_unique<Form1>();
     window->show();
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
     if (!QTest::qWaitForWindowActive(window.get()))
         qFatal("the window did not become active");
     window->findChild<QTabWidget*>()->setCurrentIndex(0);
@@ -204,7 +213,7 @@ void TestColours::historyReadsAndInputBoxesMatch() {
     const auto [activeHex, activeDecimal] = inputBackgrounds();
     QWidget other;
     other.show();
-    QApplication::setActiveWindow(&other);
+    other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QCOMPARE(history->palette().currentColorGroup(), QPalette::Inactive);
     const Painted inactive(history);
@@ -243,7 +252,7 @@ void TestColours::hiddenSelectionNeverShows() {
     for (const auto& [state, group] : states) {
         if (group == QPalette::Inactive) {
             other.show();
-            QApplication::setActiveWindow(&other);
+            other.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&other));
         } else if (group == QPalette::Disabled) {
             history->setEnabled(false);
@@ -271,13 +280,13 @@ void TestColours::followsAThemeChange() {
     const auto before = convertedWindow();
     QApplication::setPalette(theme);
     const auto after = convertedWindow();
-    QApplication::setActiveWindow(before.get());
+    before->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(before.get()));
-    QApplication::setActiveWindow(after.get());
+    after->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(after.get()));
     const QImage expected = Painted(box(*after, "txtFromDecResult")).image;
     const QImage expectedHex = Painted(box(*after, "txtFromHexInput")).image;
-    QApplication::setActiveWindow(before.get());
+    before->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(before.get()));
     QVERIFY(Painted(box(*before, "txtFromDecResult")).image == expected);
     QVERIFY(Painted(box(*before, "txtFromHexInput")).image == expectedHex);

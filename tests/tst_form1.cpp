@@ -153,7 +153,7 @@ void TestForm1::init() {
     recorder_.emplace([this](const QString& message) { boxes_ << message; });
     window_ = std::make_unique<Form1>();
     window_->show();
-    QApplication::setActiveWindow(window_.get());
+    window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
 }
 

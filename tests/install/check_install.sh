@@ -27,7 +27,23 @@ check "share/metainfo/$app_id.metainfo.xml"
 desktop-file-validate "$prefix/share/applications/$app_id.desktop"
 echo "desktop entry valid"
 metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
-appstreamcli validate --pedantic --no-net "$metainfo"
+# Every error fails; a warning only when resources/metainfo-accepted-issues.txt does not say why
+# it stays. appstreamcli writes one issue a line: "W: component-id:line: tag details".
+accepted="$(dirname "$0")/../../resources/metainfo-accepted-issues.txt"
+status=0
+report=$(appstreamcli validate --pedantic --no-net "$metainfo") || status=$?
+echo "$report"
+if [ "$status" -ne 0 ]; then
+    issues=$(echo "$report" | sed -n 's/^\([EW]\): [^ ]* \([^ ]*\).*/\1 \2/p')
+    [ -n "$issues" ] || { echo "appstreamcli failed without naming an error or warning"; exit 1; }
+    echo "$issues" | while read -r severity tag; do
+        if [ "$severity" != W ] || ! grep -qx "$tag" "$accepted"; then
+            echo "$severity $tag: not accepted in resources/metainfo-accepted-issues.txt"
+            exit 1
+        fi
+        echo "warning $tag: accepted, resources/metainfo-accepted-issues.txt says why"
+    done
+fi
 # Releases are listed newest first.
 release=$(sed -n 's/.*<release [^>]*version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 [ "$release" = "$version" ] ||

@@ -188,7 +188,10 @@ class Session:
 class ProtocolLog:
     """What the client asked of the compositor, read from its WAYLAND_DEBUG=1 output."""
 
-    REQUEST = re.compile(r"^\[\s*[\d.]+\]\s+-> (\w+)@(\d+)\.(\w+)\((.*)\)\s*$")
+    # libwayland 1.21: "[ 1234.567]  -> wl_surface@13.attach(wl_buffer@20, 0, 0)"; 1.23 names the
+    # queue and writes objects as wl_surface#13; 1.26 may stamp the wall-clock time.
+    REQUEST = re.compile(r"^\[[^\]]+\]\s+(?:\{[^}]*\}\s+)?-> (\w+)[@#](\d+)\.(\w+)\((.*)\)\s*$")
+    OBJECT = re.compile(r"\b([a-z_]\w*)#(\d+)\b")
 
     def __init__(self, text):
         self.requests = []
@@ -196,6 +199,7 @@ class ProtocolLog:
             match = self.REQUEST.match(line)
             if match:
                 interface, number, request, arguments = match.groups()
+                arguments = self.OBJECT.sub(r"\1@\2", arguments)
                 self.requests.append((line, f"{interface}@{number}", request, arguments))
 
     def mapped_toplevel(self):

@@ -14,6 +14,7 @@ uninstalling it (msiexec /x ... /qn) leaves no file and no registry entry behind
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -31,8 +32,11 @@ import realwindow  # noqa: E402
 import winewindow  # noqa: E402
 from realwindow import Failure  # noqa: E402
 
+ERROR_INSTALL_FAILURE = 1603  # msiexec's exit code; a Unix exit status keeps its low byte
 MSI_TIMEOUT = 120.0  # seconds one msiexec run may take
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# Where Windows Installer keeps what it knows of each product, its icon among it.
+PRODUCTS_KEY = r"HKLM\Software\Classes\Installer\Products"
 MINIMUM_QT = (6, 8)
 SHIPPED = ["radix-convert.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
            "platforms/qwindows.dll", "styles/qmodernwindowsstyle.dll"]
@@ -95,9 +99,9 @@ class WineSession:
         system = os.path.join(self.drive_c, "windows", "system32")
         return {name.lower() for name in os.listdir(system)}
 
-    def uninstall_entries(self):
-        """{key: {value name: data}} for every entry among the installed programs."""
-        result = self.run(["reg", "query", UNINSTALL_KEY, "/s"], timeout=realwindow.STEP_TIMEOUT)
+    def keys_below(self, key):
+        """{key: {value name: data}} for every key below key."""
+        result = self.run(["reg", "query", key, "/s"], timeout=realwindow.STEP_TIMEOUT)
         entries, key = {}, None
         for line in result.stdout.splitlines():
             if line.upper().startswith("HKEY_"):
@@ -176,8 +180,12 @@ class MsiTest(PackagesTest):
     def run(self):
         product = self.options.product
         install_dir = os.path.join(self.wine.drive_c, "Program Files", product)
-        shortcut = os.path.join(self.wine.drive_c, "ProgramData", "Microsoft", "Windows",
-                                "Start Menu", "Programs", product + ".lnk")
+        # A per-machine install's Start menu is the one of all users; Wine resolves the
+        # installer's ProgramMenuFolder to the user's own even then, so either one counts.
+        menu = os.path.join("Microsoft", "Windows", "Start Menu", "Programs", product + ".lnk")
+        shortcuts = [os.path.join(self.wine.drive_c, "ProgramData", menu),
+                     os.path.join(glob.escape(self.wine.drive_c), "users", "*", "AppData",
+                                  "Roaming", menu)]
         before = set(files_below(self.wine.drive_c))
         older_version = lower_version(self.options.version)
         older = self.make_older(older_version)
@@ -191,18 +199,34 @@ class MsiTest(PackagesTest):
                 "Publisher": self.options.vendor}
         wrong = {k: entry.get(k) for k, v in want.items() if entry.get(k) != v}
         self.check(not wrong, f"the installed-programs entry has {wrong}, want {want}")
-        icon = self.wine.linux_path(entry.get("DisplayIcon", "").split(",")[0])
-        self.check(os.path.isfile(icon), f"the entry's icon {entry.get('DisplayIcon')} is missing")
         self.ok(f"it replaced {older_version}; its entry among the installed programs: "
-                f"{', '.join(f'{k} {v!r}' for k, v in sorted(entry.items()) if k in want)}, "
-                f"DisplayIcon {entry['DisplayIcon']!r}")
+                f"{', '.join(f'{k} {v!r}' for k, v in sorted(entry.items()) if k in want)}")
+        # The installed-programs list shows the icon that Windows Installer keeps for the product.
+        products = [values for values in self.wine.keys_below(PRODUCTS_KEY).values()
+                    if values.get("ProductName") == product]
+        self.check(len(products) == 1, f"Windows Installer knows {products}")
+        icon = products[0].get("ProductIcon", "")
+        self.check(icon and os.path.isfile(self.wine.linux_path(icon)),
+                   f"the product's icon {icon!r} is missing")
+        with open(self.wine.linux_path(icon), "rb") as f, open(self.options.ico, "rb") as g:
+            self.check(f.read() == g.read(), f"the product's icon {icon} is not the program icon")
+        self.ok(f"its icon there is the program icon: {icon}")
 
         zipped = files_below(unpack(self.options.zip, tempfile.mkdtemp(dir=self.work_dir)))
         installed = files_below(install_dir)
         self.check(installed == zipped, f"installed {installed}, the zip holds {zipped}")
         self.ok(f"the {len(installed)} files of the zip are in C:\\Program Files\\{product}")
-        self.check(os.path.isfile(shortcut), f"no Start-menu shortcut {shortcut}")
-        self.ok(f"Start-menu shortcut {os.path.relpath(shortcut, self.wine.drive_c)}")
+        try:  # Wine writes it a moment after msiexec has ended
+            found = self.d.wait_for("the Start-menu shortcut", lambda: [
+                path for pattern in shortcuts for path in glob.glob(pattern)])
+        except Failure:
+            raise Failure(f"no Start-menu shortcut: none of {shortcuts}")
+        with open(found[0], "rb") as f:
+            link = f.read()
+        target = "radix-convert.exe"
+        self.check(target.encode() in link or target.encode("utf-16-le") in link,
+                   f"the shortcut {found[0]} does not name {target}")
+        self.ok(f"Start-menu shortcut to {target}: {os.path.relpath(found[0], self.wine.drive_c)}")
 
         self.refused(older, older_version)
         self.d.wine_arguments = [os.path.join(install_dir, "radix-convert.exe")]
@@ -230,10 +254,11 @@ class MsiTest(PackagesTest):
         log = os.path.join(self.work_dir, os.path.basename(msi) + action.strip("/") + ".log")
         result = self.wine.run(["msiexec", action, msi, "/qn", "/l*v", log])
         try:
-            with open(log, encoding="utf-16", errors="replace") as f:
-                text = f.read()
-        except (OSError, UnicodeError):
-            text = ""
+            with open(log, "rb") as f:
+                raw = f.read()
+        except OSError:
+            raw = b""
+        text = raw.decode("utf-16" if raw.startswith(b"\xff\xfe") else "utf-8", "replace")
         if expect_success:
             self.check(result.returncode == 0,
                        f"{what}: msiexec {action} exited with {result.returncode}\n"
@@ -245,21 +270,28 @@ class MsiTest(PackagesTest):
         self.ok(f"installed {what} silently: msiexec /i {os.path.basename(msi)} /qn")
 
     def entry(self):
-        ours = [values for values in self.wine.uninstall_entries().values()
+        ours = [values for values in self.wine.keys_below(UNINSTALL_KEY).values()
                 if values.get("DisplayName") == self.options.product]
         self.check(len(ours) == 1, f"{len(ours)} entries among the installed programs: {ours}")
         return ours[0]
 
     def refused(self, older, older_version):
-        code, log = self.msiexec("/i", older, "the downgrade", expect_success=False)
-        message = f"A newer version of {self.options.product} is already installed."
-        self.check(code != 0 and message in log,
+        """The lower version over this one fails its launch condition, whose message Windows
+        shows; Wine's msiexec logs no such message, so the message is read from the installer."""
+        code, _ = self.msiexec("/i", older, "the downgrade", expect_success=False)
+        self.check(code == ERROR_INSTALL_FAILURE & 0xFF,
                    f"installing {older_version} over {self.options.version}: exit code {code}, "
-                   f"message {message!r} {'in' if message in log else 'not in'} the log")
+                   f"want {ERROR_INSTALL_FAILURE} (seen as {ERROR_INSTALL_FAILURE & 0xFF})")
         self.check(self.entry()["DisplayVersion"] == self.options.version,
                    "the refused downgrade changed the installed version")
-        self.ok(f"{older_version} over {self.options.version} was refused (exit code {code}): "
-                f"{message!r}")
+        conditions = subprocess.run(["msiinfo", "export", older, "LaunchCondition"], check=True,
+                                    capture_output=True, text=True).stdout
+        message = f"A newer version of {self.options.product} is already installed."
+        self.check(any(line.startswith("NOT WIX_DOWNGRADE_DETECTED\t") and message in line
+                       for line in conditions.splitlines()),
+                   f"no launch condition that refuses a downgrade with {message!r}:\n{conditions}")
+        self.ok(f"{older_version} over {self.options.version} was refused (exit code "
+                f"{ERROR_INSTALL_FAILURE}), by the launch condition that says {message!r}")
 
 
 def main():

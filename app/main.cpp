@@ -18,6 +18,7 @@ int main(int, char**) {
     // window exists, rather than left to whatever the program file happens to be called.
     QApplication::setDesktopFileName(QStringLiteral("org.radixconvert.RadixConvert"));
     QApplication::setApplicationName(QStringLiteral("radix-convert"));
+    platform::initializeApplication();
 
     // Whatever the toolkit queued while starting is handled before the window is built.
     platform::DoEvents();

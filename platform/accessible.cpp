@@ -3,14 +3,13 @@
 #include "platform/textbox.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <algorithm>
 
 namespace platform {
 
@@ -122,7 +121,7 @@ public:
 
     void setText(QAccessible::Text type, const QString& text) override {
         if (type == QAccessible::Value)
-            box()->editOnBehalfOfClient(0, characterCount(), text);
+            edit(0, characterCount(), text);
         else
             QAccessibleWidget::setText(type, text);
     }
@@ -174,31 +173,11 @@ public:
             .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     }
 
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                             int* startOffset, int* endOffset) const override {
-        const int start = boundaryAround(offset, boundaryType).first;
-        if (start == 0)
-            return nothingAt(start, startOffset, endOffset);
-        return textAround(start - 1, boundaryType, startOffset, endOffset);
-    }
+    // textBeforeOffset, textAfterOffset and textAtOffset are QAccessibleTextInterface's own:
+    // Qt finds the boundaries in text(0, characterCount()) as it does for its line edits, with a
+    // line ending after its '\n' and the text between two words a word of its own.
 
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                            int* startOffset, int* endOffset) const override {
-        const int end = boundaryAround(offset, boundaryType).second;
-        if (end >= characterCount())
-            return nothingAt(characterCount(), startOffset, endOffset);
-        return textAround(end, boundaryType, startOffset, endOffset);
-    }
-
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                         int* endOffset) const override {
-        return textAround(offset, boundaryType, startOffset, endOffset);
-    }
-
-    int characterCount() const override {
-        // The document's last character closes its last paragraph and is no part of the text.
-        return box()->document()->characterCount() - 1;
-    }
+    int characterCount() const override { return box()->characterCount(); }
 
     QRect characterRect(int offset) const override {
         const QRect caret = box()->cursorRect(range(offset, offset));
@@ -232,15 +211,13 @@ public:
     }
 
     void deleteText(int startOffset, int endOffset) override {
-        box()->editOnBehalfOfClient(startOffset, endOffset, QString());
+        edit(startOffset, endOffset, QString());
     }
 
-    void insertText(int offset, const QString& text) override {
-        box()->editOnBehalfOfClient(offset, offset, text);
-    }
+    void insertText(int offset, const QString& text) override { edit(offset, offset, text); }
 
     void replaceText(int startOffset, int endOffset, const QString& text) override {
-        box()->editOnBehalfOfClient(startOffset, endOffset, text);
+        edit(startOffset, endOffset, text);
     }
 
 private:
@@ -248,35 +225,19 @@ private:
 
     // A caret or selection the client chose, told as it is from now on.
     void choose(const QTextCursor& cursor) {
+        if (isHeldByModalBox(box()))
+            return;
         box()->setTextCursor(cursor);
         box()->selectionChangedByUser();
     }
 
-    // A cursor selecting from start to end, each kept within the text.
+    void edit(int startOffset, int endOffset, const QString& text) {
+        if (!isHeldByModalBox(box()))
+            box()->editOnBehalfOfClient(startOffset, endOffset, text);
+    }
+
     QTextCursor range(int startOffset, int endOffset) const {
-        const int length = characterCount();
-        QTextCursor cursor(box()->document());
-        cursor.setPosition(std::clamp(startOffset, 0, length));
-        cursor.setPosition(std::clamp(endOffset, 0, length), QTextCursor::KeepAnchor);
-        return cursor;
-    }
-
-    QPair<int, int> boundaryAround(int offset, QAccessible::TextBoundaryType boundaryType) const {
-        return QAccessible::qAccessibleTextBoundaryHelper(range(offset, offset), boundaryType);
-    }
-
-    static QString nothingAt(int offset, int* startOffset, int* endOffset) {
-        *startOffset = offset;
-        *endOffset = offset;
-        return {};
-    }
-
-    QString textAround(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                       int* endOffset) const {
-        const auto [start, end] = boundaryAround(offset, boundaryType);
-        *startOffset = start;
-        *endOffset = end;
-        return text(start, end);
+        return box()->textRange(startOffset, endOffset);
     }
 };
 
@@ -302,6 +263,11 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
 
 } // namespace
 
+bool isHeldByModalBox(const QWidget* widget) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != widget->window();
+}
+
 void announce(QWidget* window, const QString& message) {
     window->setProperty(announcementProperty, message);
     if (!QAccessible::isActive())
@@ -317,11 +283,9 @@ void announce(QWidget* window, const QString& message) {
 }
 
 void installAccessibleInterfaces() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&accessibleInterface);
-        return true;
-    }();
-    (void)installed;
+    // Asked twice for one application, the factory is still in Qt's list once.
+    QAccessible::removeFactory(&accessibleInterface);
+    QAccessible::installFactory(&accessibleInterface);
 }
 
 } // namespace platform

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace platform {
 
-// Installs, once per process, the accessible interfaces that Qt lacks for the program:
+// Installs the accessible interfaces that Qt lacks for the program:
 // - a top-level window made of a plain widget is a frame (Qt tells it as a mere filler), named
 //   by its title, with a notification that announce() fills;
 // - a tab control's pages are panels, named as their widgets are; the stack holding them is
@@ -16,8 +16,15 @@ namespace platform {
 // - a widget that passes its focus to a proxy is not itself told as focusable;
 // - a TextBox's text is told as Qt tells a plain-text box's, except that its selection is the one
 //   TextBox::selectionForAssistiveClients gives, and every edit a client asks for goes through
-//   TextBox::editOnBehalfOfClient, so read-only boxes refuse it and casing applies.
+//   TextBox::editOnBehalfOfClient, so read-only boxes refuse it and casing applies; while a
+//   modal box holds the window, a client neither edits the text nor moves its caret or selection.
+// Qt forgets its factories with the application object: each new one needs them installed again.
 void installAccessibleInterfaces();
+
+// Whether a modal box other than the widget's own window is open. The window behind it takes no
+// keys or clicks then; what assistive clients ask of it has to be refused as well, since Qt lets
+// them act on any widget, blocked or not.
+bool isHeldByModalBox(const QWidget* widget);
 
 // Has a screen reader speak the message now, wherever the focus is, as a polite live region on
 // the web would. (Qt 6.8 has QAccessibleAnnouncementEvent for this; Qt 6.4 has nothing.) The

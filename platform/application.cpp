@@ -1,5 +1,8 @@
 #include "platform/application.h"
 
+#include "platform/accessible.h"
+#include "platform/windowstyle.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -13,6 +16,12 @@ void setApartmentStateSTA() {
 #ifdef Q_OS_WIN
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 #endif
+}
+
+void initializeApplication() {
+    installAccessibleInterfaces();
+    // Over the style Qt chose for the desktop; the application owns it from now on.
+    QApplication::setStyle(new WindowStyle);
 }
 
 void DoEvents() {

@@ -1,4 +1,5 @@
-// platform: the application start-up calls: the thread's apartment, waiting events, the loop.
+// platform: the application start-up calls: the thread's apartment, what the application object
+// needs, waiting events, the loop.
 #pragma once
 
 class QWidget;
@@ -8,6 +9,10 @@ namespace platform {
 // Marks the calling thread as a single-threaded apartment. Only Windows has apartments; on other
 // systems there is nothing to do.
 void setApartmentStateSTA();
+
+// Installs what the program needs of every application object, once it exists: the accessible
+// interfaces of platform/accessible.h and the style of platform/windowstyle.h.
+void initializeApplication();
 
 // Processes the events that are already waiting, once.
 void DoEvents();

@@ -1,6 +1,5 @@
 #include "platform/inputerror.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 #include <utility>
@@ -14,13 +13,13 @@ InputErrorRecorderScope::Recorder& recorder() {
 }
 } // namespace
 
-void reportInputError(const QString& message) {
+void reportInputError(const QString& message, QWidget* window) {
     if (recorder()) {
         recorder()(message);
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Input Error"), message, QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    window);
     // The message can quote what the user typed; it must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();

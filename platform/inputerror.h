@@ -5,11 +5,15 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace platform {
 
 // Shows a modal box captioned "Input Error" with the message, one OK button and the critical
-// icon, and returns once the user has closed it.
-void reportInputError(const QString& message);
+// icon, over the window the error belongs to, and returns once the user has closed it. The
+// window is named by the caller: the active window is none when an assistive client caused the
+// error while another program had the focus.
+void reportInputError(const QString& message, QWidget* window = nullptr);
 
 // For tests: while an instance lives, reportInputError hands its message to the recorder instead
 // of showing the box. The program never creates one.

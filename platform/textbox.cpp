@@ -62,12 +62,20 @@ std::pair<int, int> TextBox::selectionForAssistiveClients() const {
 void TextBox::editOnBehalfOfClient(int start, int end, const QString& text) {
     if (isReadOnly())
         return;
+    textRange(start, end).insertText(cased(text));
+}
+
+int TextBox::characterCount() const {
     // The document's last character is its closing paragraph separator, never part of the text.
-    const int length = document()->characterCount() - 1;
+    return document()->characterCount() - 1;
+}
+
+QTextCursor TextBox::textRange(int start, int end) const {
+    const int length = characterCount();
     QTextCursor range(document());
     range.setPosition(std::clamp(start, 0, length));
     range.setPosition(std::clamp(end, 0, length), QTextCursor::KeepAnchor);
-    range.insertText(cased(text));
+    return range;
 }
 
 void TextBox::selectionChangedByUser() {

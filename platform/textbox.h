@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include <utility>
 
@@ -38,6 +39,10 @@ public:
     // Replaces the text from start to end on behalf of an assistive client, under the rules
     // typing keeps: a read-only box refuses it, and upper-case casing applies.
     void editOnBehalfOfClient(int start, int end, const QString& text);
+    // The text's length in characters, each line break one, as assistive clients count offsets.
+    int characterCount() const;
+    // A cursor selecting the text from start to end, offsets outside the text taken to its ends.
+    QTextCursor textRange(int start, int end) const;
     // The selection is the user's or an assistive client's own from now on and is told as it
     // is, even where choosing it changed nothing in the box (a select-all over the program's).
     void selectionChangedByUser();

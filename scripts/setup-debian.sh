@@ -13,7 +13,7 @@ run_packages="cmake g++ make qt6-base-dev libbenchmark-dev libxcb-damage0-dev pk
 package_packages="dpkg-dev file"
 # Nothing names a compiler's version: clang and libclang-rt-dev (libFuzzer and the sanitizer
 # runtimes) are each release's defaults, which depend on the numbered packages that go together.
-test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-dev weston qt6-wayland lintian qt6-svg-dev qt6ct at-spi2-core python3-pyatspi"
+test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib dbus-daemon clang libclang-rt-dev weston qt6-wayland lintian qt6-svg-dev qt6ct adwaita-qt6 at-spi2-core python3-pyatspi"
 # What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
 # in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
 # Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo

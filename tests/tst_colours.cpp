@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTest>
 
@@ -138,6 +139,8 @@ private slots:
     void hiddenSelectionNeverShows();
     void followsAThemeChange_data();
     void followsAThemeChange();
+    void bitWidthReads_data();
+    void bitWidthReads();
 
 private:
     void addThemeRows();
@@ -290,6 +293,48 @@ void TestColours::followsAThemeChange() {
     QVERIFY(QTest::qWaitForWindowActive(before.get()));
     QVERIFY(Painted(box(*before, "txtFromDecResult")).image == expected);
     QVERIFY(Painted(box(*before, "txtFromHexInput")).image == expectedHex);
+}
+
+void TestColours::bitWidthReads_data() {
+    addThemeRows();
+}
+
+// The width a command found, on its disabled indicator: its label against the group's
+// background (WCAG 2 text contrast), and its checked mark against an unchecked one (non-text
+// contrast), as painted in the window after converting 300, a Word.
+void TestColours::bitWidthReads() {
+    QFETCH(QPalette, theme);
+    QApplication::setPalette(theme);
+    const auto window = convertedWindow();
+    box(*window, "txtFromDecInput")->setText(QStringLiteral("300"));
+    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    auto* checked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit"));
+    auto* unchecked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"));
+    QVERIFY(checked->isChecked() && !checked->isEnabled());
+
+    auto area = [](QRadioButton* button, QStyle::SubElement element) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(element, &option, button);
+    };
+    const QImage shown = checked->grab().toImage();
+    const QImage label = shown.copy(area(checked, QStyle::SE_RadioButtonContents));
+    const QColor background = commonest(label);
+    QColor text = background;
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x)
+            if (contrast(label.pixelColor(x, y), background) > contrast(text, background))
+                text = label.pixelColor(x, y);
+    const QPoint middle = area(checked, QStyle::SE_RadioButtonIndicator).center();
+    const QColor mark = shown.pixelColor(middle);
+    const QColor noMark = unchecked->grab().toImage().pixelColor(middle);
+
+    qInfo("%-16s label %5.2f:1 (%s on %s), mark %5.2f:1 (%s against %s)", QTest::currentDataTag(),
+          contrast(text, background), qPrintable(text.name()), qPrintable(background.name()),
+          contrast(mark, noMark), qPrintable(mark.name()), qPrintable(noMark.name()));
+    QVERIFY2(contrast(text, background) >= 4.5, "label");
+    QVERIFY2(contrast(mark, noMark) >= 3, "mark");
 }
 
 QTEST_MAIN(TestColours)

@@ -1,5 +1,8 @@
+#include "platform/accessible.h"
+#include "platform/application.h"
 #include "platform/inputerror.h"
 #include "platform/textbox.h"
+#include "platform/windowstyle.h"
 #include "window/form1.h"
 
 #include <QAccessible>
@@ -9,11 +12,15 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -72,6 +79,7 @@ class TestForm1 : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -80,6 +88,7 @@ private slots:
     void convertsInEachDirection();
     void showsTheBitWidthOnAllPages_data();
     void showsTheBitWidthOnAllPages();
+    void widthIndicatorsAreOutputsOnly();
     void failuresShowExactlyOneBox_data();
     void failuresShowExactlyOneBox();
     void historyGrowsAcrossPages();
@@ -94,14 +103,23 @@ private slots:
     void historyIsReadOnlyButCopyable();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
+    void focusIsMarkedFromTheStart();
     void allFourArrowKeysMoveInAToGroup_data();
     void allFourArrowKeysMoveInAToGroup();
     void assistiveClientsSeeTheWindowAsDesigned();
     void clientEditsKeepTheBoxRules_data();
     void clientEditsKeepTheBoxRules();
     void historyTellsOnlyItsNewLinesAsNewlySelected();
+    void historyIsReadByUnits_data();
+    void historyIsReadByUnits();
+    void historyCharactersArePlacedAndFound();
+    void clientSelectionsStayWithinTheText();
+    void scrollingToTextShowsItWithoutMovingTheCaret();
+    void anOpenBoxHoldsClientsToo();
     void controlTreeMatchesTheDesign();
     void geometryFollowsTheDesignUnits();
+    void groupFramesClearTheirControls_data();
+    void groupFramesClearTheirControls();
     void windowIsFixedAndCentred();
 
 private:
@@ -147,6 +165,10 @@ private:
     QStringList boxes_;
     std::optional<platform::InputErrorRecorderScope> recorder_;
 };
+
+void TestForm1::initTestCase() {
+    platform::initializeApplication();
+}
 
 void TestForm1::init() {
     boxes_.clear();
@@ -277,6 +299,25 @@ void TestForm1::showsTheBitWidthOnAllPages() {
     QAccessibleInterface* announcement = frame->child(frame->childCount() - 1);
     QCOMPARE(announcement->role(), QAccessible::Notification);
     QCOMPARE(announcement->text(QAccessible::Name), "Bit Width: " + shown);
+}
+
+// The indicators are painted readably but stay outputs: neither a click nor a key changes them,
+// and Tab never stops on them.
+void TestForm1::widthIndicatorsAreOutputsOnly() {
+    convert("radioButtonFromDecToBin", "300");
+    QCOMPARE(shownWidth(), 16);
+    QRadioButton* byte = radio(indicatorNames[0][0]);
+    QTest::mouseClick(byte, Qt::LeftButton);
+    byte->setFocus();
+    QTest::keyClick(byte, Qt::Key_Space);
+    QTest::keyClick(byte, Qt::Key_Down);
+    QCOMPARE(shownWidth(), 16);
+    get<QTabWidget>("tabControl1")->setFocus();
+    for (int press = 0; press < 12; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString focused = QApplication::focusWidget()->objectName();
+        QVERIFY2(!focused.contains("Bit") && !focused.contains("bit"), qPrintable(focused));
+    }
 }
 
 void TestForm1::failuresShowExactlyOneBox_data() {
@@ -553,6 +594,30 @@ void TestForm1::tabMovesThroughEachPageInOrder_data() {
                                  << "radioButtonFromHexToDec";
 }
 
+// The focused control is marked wherever the focus is, from the window's first focus on the tab
+// strip, before any Tab key: each control in the focus chain is painted differently with the
+// focus than without it.
+void TestForm1::focusIsMarkedFromTheStart() {
+    QTabBar* strip = get<QTabWidget>("tabControl1")->findChild<QTabBar*>();
+    QCOMPARE(QApplication::focusWidget(), strip);
+    QList<QWidget*> chain;
+    for (QWidget* next = strip; chain.size() < 40 && !chain.contains(next);
+         next = next->nextInFocusChain())
+        if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) &&
+            !next->focusProxy())
+            chain << next;
+    QVERIFY(chain.size() >= 5);
+    for (QWidget* control : std::as_const(chain)) {
+        control->setFocus(Qt::OtherFocusReason); // as the program or a click gives it
+        QVERIFY(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        QWidget* elsewhere = control == strip ? get("btnConvert") : strip;
+        elsewhere->setFocus(Qt::OtherFocusReason);
+        QVERIFY2(control->grab().toImage() != focused,
+                 qPrintable(control->objectName() + " shows no focus"));
+    }
+}
+
 void TestForm1::tabMovesThroughEachPageInOrder() {
     QFETCH(int, page);
     QFETCH(QStringList, order);
@@ -765,6 +830,189 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     QCOMPARE(told(), history());
 }
 
+// The reading keys of a screen reader: the character, word, line or whole text at, after or
+// before an offset, as Qt's own text boxes answer. A line ends after its line break; the text
+// between two words is a unit of its own; nothing there is (-1, -1).
+void TestForm1::historyIsReadByUnits_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("text");
+    const int chars = QAccessible::CharBoundary;
+    const int word = QAccessible::WordBoundary;
+    const int line = QAccessible::LineBoundary;
+    const int all = QAccessible::NoBoundary;
+    const QString first = "300 ----> 100101100\n";
+    const QString second = "70000 ----> 10001000101110000\n";
+    struct Row {
+        const char* name;
+        const char* call;
+        int offset, boundary, start, end;
+        QString text;
+    };
+    const Row rows[] = {
+        {"line at the start", "at", 0, line, 0, 20, first},
+        {"line at 2", "at", 2, line, 0, 20, first},
+        {"line at its break", "at", 19, line, 0, 20, first},
+        {"line after 2", "after", 2, line, 20, 50, second},
+        {"line after the last line", "after", 21, line, 50, 50, ""},
+        {"line before the second", "before", 25, line, 0, 20, first},
+        {"line before the first", "before", 2, line, -1, -1, ""},
+        {"line at the end", "at", 50, line, 50, 50, ""},
+        {"line before the end", "before", 50, line, 20, 50, second},
+        {"word at the start", "at", 0, word, 0, 3, "300"},
+        {"word after the first", "after", 0, word, 3, 10, " ----> "},
+        {"word after the arrow", "after", 4, word, 10, 19, "100101100"},
+        {"word before the arrow", "before", 4, word, 0, 3, "300"},
+        {"word after a line's last", "after", 19, word, 20, 25, "70000"},
+        {"word before the end", "before", 50, word, 32, 49, "10001000101110000"},
+        {"word after the last", "after", 49, word, -1, -1, ""},
+        {"character at the start", "at", 0, chars, 0, 1, "3"},
+        {"character after the start", "after", 0, chars, 1, 2, "0"},
+        {"character before the start", "before", 0, chars, -1, -1, ""},
+        {"character at a line break", "at", 19, chars, 19, 20, "\n"},
+        {"character after a line break", "after", 19, chars, 20, 21, "7"},
+        {"character before the end", "before", 50, chars, 49, 50, "\n"},
+        {"character at the end", "at", 50, chars, -1, -1, ""},
+        {"character after the last", "after", 49, chars, -1, -1, ""},
+        {"whole text at 20", "at", 20, all, 0, 50, first + second},
+        {"whole text after 20", "after", 20, all, -1, -1, ""},
+        {"whole text before 20", "before", 20, all, -1, -1, ""},
+        {"past the end", "at", 51, line, -1, -1, ""},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.name) << row.call << row.offset << row.boundary << row.start << row.end
+                                << row.text;
+}
+
+void TestForm1::historyIsReadByUnits() {
+    QFETCH(QString, call);
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    convert("radioButtonFromDecToBin", "300");
+    convert("radioButtonFromDecToBin", "70000");
+    QAccessibleTextInterface* text = accessible(box("txtFromDecResult"))->textInterface();
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    int start = -2;
+    int end = -2;
+    const QString read = call == "at"      ? text->textAtOffset(offset, type, &start, &end)
+                         : call == "after" ? text->textAfterOffset(offset, type, &start, &end)
+                                           : text->textBeforeOffset(offset, type, &start, &end);
+    QTEST(start, "start");
+    QTEST(end, "end");
+    QTEST(read, "text");
+}
+
+// Each character's box on the screen leads back to the character, and offsets outside the text
+// are taken to its ends.
+void TestForm1::historyCharactersArePlacedAndFound() {
+    convert("radioButtonFromDecToBin", "300");
+    convert("radioButtonFromDecToBin", "70000");
+    TextBox* result = box("txtFromDecResult");
+    QAccessibleTextInterface* text = accessible(result)->textInterface();
+    const QRect shown(result->viewport()->mapToGlobal(QPoint(0, 0)), result->viewport()->size());
+    for (int offset : {0, 4, 18, 20, 48}) {
+        const QRect character = text->characterRect(offset);
+        QVERIFY2(shown.contains(character), qPrintable(QString::number(offset)));
+        QVERIFY(character.width() > 0);
+        QCOMPARE(text->offsetAtPoint(character.center() - QPoint(character.width() / 4, 0)),
+                 offset);
+    }
+    QCOMPARE(text->characterRect(-5).topLeft(), text->characterRect(0).topLeft());
+    QCOMPARE(text->characterRect(99).topLeft(), text->characterRect(50).topLeft());
+    QCOMPARE(text->characterRect(50).width(), 0);
+    int start = -2;
+    int end = -2;
+    QCOMPARE(text->attributes(25, &start, &end), QString());
+    QCOMPARE(std::pair(start, end), std::pair(0, 50));
+}
+
+void TestForm1::clientSelectionsStayWithinTheText() {
+    convert("radioButtonFromDecToBin", "300");
+    TextBox* result = box("txtFromDecResult");
+    QAccessibleTextInterface* text = accessible(result)->textInterface();
+    auto selection = [&] {
+        int start = -2;
+        int end = -2;
+        text->selection(0, &start, &end);
+        return std::tuple(text->selectionCount(), start, end, result->textCursor().selectedText());
+    };
+    text->addSelection(4, 9);
+    QCOMPARE(selection(), std::tuple(1, 4, 9, QString("---->")));
+    text->removeSelection(1); // there is no second selection
+    QCOMPARE(selection(), std::tuple(1, 4, 9, QString("---->")));
+    text->removeSelection(0);
+    QCOMPARE(selection(), std::tuple(0, 0, 0, QString()));
+    QCOMPARE(text->cursorPosition(), 9);
+    text->addSelection(-3, 99);
+    QCOMPARE(selection(), std::tuple(1, 0, 20, history().chopped(1) + QChar::ParagraphSeparator));
+    text->setCursorPosition(99);
+    QCOMPARE(text->cursorPosition(), 20);
+}
+
+void TestForm1::scrollingToTextShowsItWithoutMovingTheCaret() {
+    for (int i = 0; i < 40; ++i)
+        convert("radioButtonFromDecToBin", QString::number(1LL << 62));
+    TextBox* result = box("txtFromDecResult");
+    QAccessibleTextInterface* text = accessible(result)->textInterface();
+    const QRect shown(result->viewport()->mapToGlobal(QPoint(0, 0)), result->viewport()->size());
+    result->moveCursor(QTextCursor::Start);
+    const int caret = text->cursorPosition();
+    const int lastLine = text->characterCount() - history().section('\n', -2).size() - 1;
+    const int lastDigit = text->characterCount() - 2;
+    QVERIFY(!shown.contains(text->characterRect(lastLine)));
+    text->scrollToSubstring(lastLine, lastLine + 1);
+    QVERIFY(shown.contains(text->characterRect(lastLine)));
+    text->scrollToSubstring(lastDigit, lastDigit + 1);
+    QVERIFY(shown.contains(text->characterRect(lastDigit)));
+    text->scrollToSubstring(0, 1);
+    QVERIFY(shown.contains(text->characterRect(0)));
+    QCOMPARE(text->cursorPosition(), caret);
+}
+
+// While an error box is open, a client can neither press "Convert!" nor edit the window: what a
+// mouse or keyboard user cannot do behind a modal box, no assistive client does either.
+void TestForm1::anOpenBoxHoldsClientsToo() {
+    recorder_.reset(); // the real box, with its own event loop
+    convert("radioButtonFromDecToBin", "7");
+    box("txtFromDecInput")->setText("12z");
+    QAccessibleInterface* input = accessible(box("txtFromDecInput"));
+    QAccessibleInterface* button = accessible(get("btnConvert"));
+    QString boxText;
+    QString inputSeen;
+    QTimer::singleShot(0, [&] {
+        auto* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        boxText = modal->findChild<QLabel*>("qt_msgbox_label")->text();
+        input->setText(QAccessible::Value, "255");
+        input->editableTextInterface()->insertText(0, "1");
+        input->textInterface()->setSelection(0, 0, 2);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(300); // longer than the button's animated press
+        inputSeen = box("txtFromDecInput")->Text();
+        modal->close();
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    watchdog.start(5000);
+    get<QPushButton>("btnConvert")->click();
+    QVERIFY2(!boxText.isEmpty(), "no error box opened");
+    QCOMPARE(inputSeen, "12z");
+    QCOMPARE(box("txtFromDecInput")->textCursor().hasSelection(), false);
+    QCOMPARE(history(), "7 ----> 111\n");
+    // Once it is closed, the same client is served again.
+    input->setText(QAccessible::Value, "255");
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(history(), "7 ----> 111\n255 ----> 11111111\n");
+}
+
 void TestForm1::controlTreeMatchesTheDesign() {
     QCOMPARE(window_->objectName(), "Form1");
     QCOMPARE(window_->windowTitle(), "Convert!");
@@ -867,6 +1115,65 @@ void TestForm1::controlTreeMatchesTheDesign() {
     const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(16, 16)));
     QVERIFY(iconSizes.contains(QSize(32, 32)));
+}
+
+// Whatever style draws the window, each group's frame line runs through its caption and clear
+// of the controls the design places in the group: none touches it.
+void TestForm1::groupFramesClearTheirControls_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("framed");
+    // Qt's own styles frame a group; Adwaita's draw its caption over a plain panel.
+    for (const QString& key : QStyleFactory::keys())
+        if (!key.startsWith("qt6ct")) // a stand-in for a style chosen in its own settings
+            QTest::newRow(qPrintable(key)) << key << (key == "Fusion" || key == "Windows");
+}
+
+void TestForm1::groupFramesClearTheirControls() {
+    QFETCH(QString, style);
+    QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create(style)));
+    const auto fusionAgain = qScopeGuard(
+        [] { QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create("Fusion"))); });
+    auto* tabs = get<QTabWidget>("tabControl1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        for (QGroupBox* group : tabs->widget(page)->findChildren<QGroupBox*>()) {
+            const QImage shown = group->grab().toImage();
+            // The top line: the first row drawn across the right half of the box, which the
+            // top row shows bare.
+            const QRgb background = shown.pixel(shown.width() * 3 / 4, 0);
+            int line = -1;
+            for (int y = 0; y < shown.height() && line < 0; ++y) {
+                int drawn = 0;
+                for (int x = shown.width() / 2; x < shown.width() - 8; ++x)
+                    drawn += shown.pixel(x, y) != background;
+                if (drawn > (shown.width() / 2 - 8) * 8 / 10)
+                    line = y;
+            }
+            const QString where = group->objectName() + " in " + style;
+            QFETCH(bool, framed);
+            QVERIFY2(line >= 0 || !framed, qPrintable("no frame line in " + where));
+            if (line < 0)
+                continue;
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect caption = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                                 QStyle::SC_GroupBoxLabel, group);
+            QVERIFY2(line >= caption.top() && line <= caption.bottom(),
+                     qPrintable(QString("%1: line at %2, caption %3 to %4")
+                                    .arg(where)
+                                    .arg(line)
+                                    .arg(caption.top())
+                                    .arg(caption.bottom())));
+            for (QWidget* control : group->findChildren<QWidget*>())
+                QVERIFY2(control->y() > line + 1,
+                         qPrintable(QString("%1 touches the line of %2 (%3 at %4)")
+                                        .arg(control->objectName(), where)
+                                        .arg(control->y())
+                                        .arg(line)));
+        }
+    }
 }
 
 void TestForm1::geometryFollowsTheDesignUnits() {

@@ -159,6 +159,18 @@ QPalette historyColours(const QPalette& theme) {
     return colours;
 }
 
+// The width indicators are disabled, so that only the width check sets them, yet they show a
+// result the user has to read: they are painted in the active colours, not the faint disabled
+// ones that many themes give to controls one cannot use.
+QPalette readableWhenDisabled(const QPalette& theme) {
+    QPalette colours = theme;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colourRole = QPalette::ColorRole(role);
+        colours.setBrush(QPalette::Disabled, colourRole, theme.brush(QPalette::Active, colourRole));
+    }
+    return colours;
+}
+
 TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QTextDocument* history) {
     auto* box = createTextBox(parent, name, tabIndex, "History");
     box->setDocument(history);
@@ -224,7 +236,6 @@ struct Form1::Direction {
 };
 
 Form1::Form1() {
-    platform::installAccessibleInterfaces();
     InitializeComponent();
 }
 
@@ -315,19 +326,35 @@ void Form1::createControls() {
     applyColours();
 }
 
-// The hexadecimal input box's background and the history boxes' colours, from the window's
-// theme. Set explicitly, they would keep an old theme's colours: a change of theme sets them anew.
+// The hexadecimal input box's background, the history boxes' and the width indicators' colours,
+// from the window's theme. Set explicitly, they would keep an old theme's colours: a change of
+// theme sets them anew.
 void Form1::applyColours() {
     const QPalette theme = palette();
     txtFromHexInput->setPalette(textAreaColours(theme));
     for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
         result->setPalette(historyColours(theme));
+    for (QGroupBox* bitWidth :
+         {groupBoxFromDecBitWidth, groupBoxFromBinBitWidth, groupBoxFromHexBitWidth})
+        bitWidth->setPalette(readableWhenDisabled(theme));
 }
 
 void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColours();
+    else if (event->type() == QEvent::WindowStateChange)
+        keepNormalState();
+}
+
+// The window has one size. On Wayland the title bar that Qt draws offers to maximise it anyway,
+// and a compositor may ask for it maximised or full screen; a strict compositor ends a program
+// whose window then keeps its size, another one stretches it. Such a state is given up as soon as
+// it is reached, before a frame of the window is drawn in it.
+void Form1::keepNormalState() {
+    const Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (windowState() & larger)
+        setWindowState(windowState() & ~larger);
 }
 
 void Form1::placeControls() {
@@ -455,9 +482,13 @@ const Form1::Direction* Form1::checkedDirection() const {
 }
 
 void Form1::btnConvert_Click() {
+    // Keys and clicks cannot reach the window while an error box is open, but an assistive client
+    // can still press the button.
+    if (platform::isHeldByModalBox(this))
+        return;
     const Direction* direction = checkedDirection();
     if (!direction) {
-        platform::reportInputError(QStringLiteral("Please select a conversion!"));
+        platform::reportInputError(QStringLiteral("Please select a conversion!"), this);
         return;
     }
     TextBox* source = this->*direction->history;
@@ -495,13 +526,13 @@ bool Form1::findBitWidth(const QString& input) {
         try {
             value = Convert::ToInt64(input, sourceRadix());
         } catch (const OverflowException& e) {
-            reportInputError(e.Message());
+            reportInputError(e.Message(), this);
             return true;
         } catch (const FormatException& e) {
-            reportInputError(e.Message());
+            reportInputError(e.Message(), this);
             return true;
         } catch (const ArgumentException& e) {
-            reportInputError(e.Message());
+            reportInputError(e.Message(), this);
             return true;
         }
     }

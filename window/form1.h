@@ -39,6 +39,7 @@ private:
     void setWindowProperties();
     void placeOnScreen(const QRect& available);
     void applyColours();
+    void keepNormalState();
 
     void btnConvert_Click();
     void tabControl1_SelectedIndexChanged();

@@ -263,13 +263,72 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.ok("the hexadecimal input takes a client's 'ff' as 'FF' and an inserted '0x' as "
                 "'0X'; deleting works there")
 
+    def reading(self, history, lines):
+        """What a screen reader's reading keys ask of the history: the line at, after and
+        before an offset, and the word after one, as Qt's own text boxes answer."""
+        text = history.queryText()
+        first, second = lines.split("\n")[0] + "\n", lines.split("\n")[1] + "\n"
+        asked = [
+            ("line at 2", text.getTextAtOffset(2, pyatspi.TEXT_BOUNDARY_LINE_START),
+             (first, 0, len(first))),
+            ("line after 2", text.getTextAfterOffset(2, pyatspi.TEXT_BOUNDARY_LINE_START),
+             (second, len(first), len(first + second))),
+            ("line before the second", text.getTextBeforeOffset(
+                len(first) + 3, pyatspi.TEXT_BOUNDARY_LINE_START), (first, 0, len(first))),
+            ("word after 0", text.getTextAfterOffset(0, pyatspi.TEXT_BOUNDARY_WORD_START),
+             (" ----> ", 3, 10)),
+            ("word after the arrow", text.getTextAfterOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START),
+             ("100101100", 10, 19)),
+        ]
+        wrong = [f"{what}: {tuple(got)!r}, not {expected!r}" for what, got, expected in asked
+                 if tuple(got) != expected]
+        self.check(not wrong, "the history reads wrongly:\n  " + "\n  ".join(wrong))
+        self.ok("over AT-SPI the history's line at, after and before an offset and the word "
+                "after one are the right ones")
+
+    def error_box(self):
+        """While the input-error box is open, a client can neither edit the window nor run a
+        command: what a keyboard or mouse user cannot do behind the box."""
+        page = self.page(PAGES[0])
+        box = self.find(page, pyatspi.ROLE_TEXT, INPUTS[0])
+        history = self.history(PAGES[0])
+        before = self.text_of(history)
+        box.queryEditableText().setTextContents("12z")
+        wait_for("'12z' in the input", lambda: self.text_of(box) == "12z")
+        convert = self.find(self.frame, pyatspi.ROLE_PUSH_BUTTON, "Convert!")
+        self.do(convert, "press")
+
+        def opened():
+            return [w for w in self.application_of_frame() if w is not None
+                    and w.name == "Input Error"]
+        error = wait_for("the input-error box", opened)[0]
+        box.queryEditableText().setTextContents("255")
+        self.do(convert, "press")
+        pump_events(0.5)  # the button's animated press takes 100 ms
+        self.check(self.text_of(box) == "12z",
+                   f"a client changed the input behind the error box: {self.text_of(box)!r}")
+        self.check(self.text_of(history) == before,
+                   f"a command ran behind the error box: {self.text_of(history)!r}")
+        self.do(self.find(error, pyatspi.ROLE_PUSH_BUTTON, "OK"), "press")
+        wait_for("the box to close", lambda: not opened())
+        pump_events(0.3)
+        self.check(self.text_of(history) == before, "a command ran once the box closed: "
+                                                    f"{self.text_of(history)!r}")
+        self.ok("behind the open error box a client's new input and press of 'Convert!' were "
+                "refused; no command ran")
+
+    def application_of_frame(self):
+        return self.frame.getApplication()
+
     def run(self):
         program = self.d.launch("program", [])
         program.window, _ = self.d.wait_for_window(program, "Convert!")
         self.names(program)
         history, lines = self.width(program)
         lines = self.told_selection(history, lines)
+        self.reading(history, lines)
         self.refused_edits(lines)
+        self.error_box()
         # Its accessible objects, the announcement among them, go with the window.
         self.close(program)
 

@@ -360,9 +360,10 @@ class Desktop:
         raise Failure("the clipboard's owner did not answer within the time allowed")
 
     # --- diagnosis --------------------------------------------------------------------------
-    def screenshot(self, path):
-        w, h = self.screen.width_in_pixels, self.screen.height_in_pixels
-        image = self.root.get_image(0, 0, w, h, X.ZPixmap, 0xFFFFFFFF)
+    def screenshot(self, path, area=None):
+        """The screen, or the area (x, y, width, height) of it, as an RGB PNG file."""
+        x, y, w, h = area or (0, 0, self.screen.width_in_pixels, self.screen.height_in_pixels)
+        image = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
         data = image.data if isinstance(image.data, bytes) else bytes(image.data)
         stride = len(data) // h
         rows = []

@@ -140,8 +140,8 @@ class Session:
             return os.path.exists(os.path.join(self.runtime, SOCKET))
         wait_for("weston's socket", ready)
 
-    def launch(self, program):
-        env = dict(self.env, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="1")
+    def launch(self, program, **qt_settings):
+        env = dict(self.env, QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="1", **qt_settings)
         with open(self.program_log, "wb") as log:
             self.program = subprocess.Popen([program], env=env, cwd=self.work_dir,
                                             stdin=subprocess.DEVNULL, stdout=log,
@@ -288,12 +288,65 @@ def run_test(session, options, artifacts, ok):
     ok(f"weston's screenshot shows the window drawn ({changed} pixels, {colours} colours)")
 
 
+# Qt 6.4's title bar offers to maximise any window and its Wayland client then keeps a fixed
+# window's size, which Weston ends the program for: once its request is sent, nothing the program
+# does can save it. Under a Qt that old, that request is an expected failure.
+MAXIMISE_FATAL = re.compile(r"does not match the configured maximized state")
+
+
+def window_states(session, options, ok, requests):
+    """The program again, with the driver that asks its window for each state in turn (tests/
+    wayland/states). It must keep its size and normal state through all of them, draw a new frame
+    after each, and exit with 0. Returns False for the expected failure above."""
+    session.stop(session.program)
+    session.launch(os.path.abspath(options.program), QT_PLUGIN_PATH=options.states_plugins,
+                   QT_QPA_GENERIC_PLUGINS="radixwindowstates:" + "+".join(requests))
+    try:
+        status = session.program.wait(timeout=STEP_TIMEOUT * 2)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not close after the window states were asked for\n"
+                      + read(session.program_log)[-3000:])
+    log = read(session.program_log)
+    qt = re.search(r"^windowstates: Qt (\d+)\.(\d+)", log, re.M)
+    reports = re.findall(r"^windowstates: (start|after): (\w+) (\d+x\d+)$", log, re.M)
+    asked = re.findall(r"^windowstates: asking (\w+)$", log, re.M)
+    print("window states:\n  " + "\n  ".join(" ".join(r) for r in reports))
+    errors = [line for line in log.splitlines() if "error" in line.lower()][:5]
+    old_qt = qt and (int(qt.group(1)), int(qt.group(2))) < (6, 5)
+    if status != 0 and old_qt and "maximized" in requests and MAXIMISE_FATAL.search(log):
+        print(f"expected failure under Qt {qt.group(1)}.{qt.group(2)}: asked for {asked}, the "
+              f"program was ended by weston:\n  " + "\n  ".join(errors))
+        return False
+    if status != 0:
+        raise Failure(f"the program exited with {status} after being asked for the states "
+                      f"{asked}:\n" + "\n".join(errors or log.splitlines()[-20:]))
+    if asked != requests or len(reports) != len(requests) + 1:
+        raise Failure(f"the driver asked for {asked} and reported {reports}: it did not run whole")
+    ok(f"asked for {', '.join(asked)} in turn, the program lived and exited with 0")
+    sizes = {size for _, _, size in reports}
+    if len(sizes) != 1 or any(state != "normal" for _, state, _ in reports):
+        raise Failure(f"the window did not stay as it was: {reports}")
+    ok(f"the window kept its size, {sizes.pop()}, and its normal state after every request")
+    segments = re.split(r"^windowstates: asking \w+$", log, flags=re.M)[1:]
+    undrawn = [state for state, segment in zip(asked, segments)
+               if not re.search(r"-> wl_surface@\d+\.commit\(\)", segment)]
+    if undrawn:
+        raise Failure(f"no new frame was committed after asking for {undrawn}")
+    ok("a new frame was committed after each request")
+    if old_qt and "maximized" in requests:
+        raise Failure("unexpected pass: maximising survived under an old Qt; drop the "
+                      "expected failure")
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the built radix-convert")
     parser.add_argument("--desktop-entry", required=True,
                         help="the desktop entry, whose id the window's app id must be")
     parser.add_argument("--artifacts", required=True, help="folder for the screenshot and logs")
+    parser.add_argument("--states-plugins", required=True,
+                        help="Qt plugin folder holding the window-states driver")
     options = parser.parse_args()
     signal.signal(signal.SIGTERM, stop_on_sigterm)  # so that the clean-up below still runs
     os.makedirs(options.artifacts, exist_ok=True)
@@ -313,6 +366,8 @@ def main():
     failed = False
     try:
         run_test(session, options, options.artifacts, ok)
+        window_states(session, options, ok, ["fullscreen", "normal", "fullscreen", "normal"])
+        window_states(session, options, ok, ["maximized", "normal", "fullscreen", "normal"])
     except (Failure, subprocess.TimeoutExpired) as e:
         failed = True
         print(f"FAIL: {e}")

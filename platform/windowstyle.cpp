@@ -1,0 +1,138 @@
+#include "platform/windowstyle.h"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+// The first row in which the style draws a group's frame, found by drawing the frame alone.
+int drawnFrameTop(const QStyle* style, const QStyleOptionGroupBox& frame, const QWidget* widget) {
+    QImage image(frame.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QStyleOptionGroupBox atOrigin = frame;
+    atOrigin.rect.moveTopLeft(QPoint(0, 0));
+    {
+        QPainter painter(&image);
+        style->drawComplexControl(QStyle::CC_GroupBox, &atOrigin, &painter, widget);
+    }
+    // The middle half of the width: away from rounded corners.
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return frame.rect.top() + y;
+    return frame.rect.top();
+}
+
+} // namespace
+
+WindowStyle::WindowStyle(QStyle* style)
+    : QProxyStyle(style) {}
+
+void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     QPainter* painter, const QWidget* widget) const {
+    const auto* group = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !group || group->text.isEmpty() ||
+        !(group->subControls & SC_GroupBoxFrame)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const int shift = frameShift(group, widget);
+    if (shift <= 0) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // The frame is drawn higher by the shift and as much taller, so its bottom stays; the line
+    // stops short of the caption on both sides.
+    const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
+    const int gap = group->fontMetrics.averageCharWidth() / 2;
+    QStyleOptionGroupBox frame = *group;
+    frame.subControls = SC_GroupBoxFrame;
+    painter->save();
+    painter->setClipRegion(QRegion(group->rect) - caption.adjusted(-gap, 0, gap, 0),
+                           Qt::IntersectClip);
+    frame.rect.adjust(0, -shift, 0, 0);
+    QProxyStyle::drawComplexControl(control, &frame, painter, widget);
+    painter->restore();
+
+    QStyleOptionGroupBox rest = *group;
+    rest.subControls &= ~SC_GroupBoxFrame;
+    QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+}
+
+QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                  SubControl part, const QWidget* widget) const {
+    QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+    const auto* group = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    // A caption in the frame line stands in from the frame's corner, as on Windows.
+    if (control == CC_GroupBox && part == SC_GroupBoxLabel && group && !measuring_ &&
+        frameShift(group, widget) > 0) {
+        const int indent = group->fontMetrics.averageCharWidth();
+        rect.translate(group->direction == Qt::RightToLeft ? -indent : indent, 0);
+    }
+    return rect;
+}
+
+// How far above where the style draws a group's frame line the middle of its caption is; zero
+// or less where the style already runs the line through the caption. Measured by drawing the
+// frame alone, once for each caption height and box size.
+int WindowStyle::frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const {
+    if (group->text.isEmpty())
+        return 0;
+    const auto key =
+        std::tuple(group->fontMetrics.height(), group->rect.width(), group->rect.height());
+    const auto known = frameShifts_.constFind(key);
+    if (known != frameShifts_.constEnd())
+        return *known;
+    const QScopedValueRollback measuring(measuring_, true);
+    const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
+    QStyleOptionGroupBox frame = *group;
+    frame.subControls = SC_GroupBoxFrame;
+    const int shift = drawnFrameTop(baseStyle(), frame, widget) - caption.center().y();
+    frameShifts_.insert(key, shift);
+    return shift;
+}
+
+void WindowStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // A focused text box: the highlight colour over its frame, as Fusion marks a focused line
+    // edit.
+    if (element == CE_ShapedFrame && (option->state & State_HasFocus) &&
+        qobject_cast<const QAbstractScrollArea*>(widget)) {
+        painter->save();
+        painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+    }
+}
+
+// Styles draw the focus mark only in a window whose focus has moved by key, so that a mouse user
+// is spared it. The window's first focus is given by the program, not by a click, and has to be
+// seen by a user who starts typing at once. Qt clears the mark's flag as it shows a window, so
+// it is set again once the window shows.
+void WindowStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    if (widget->isWindow())
+        widget->installEventFilter(this);
+}
+
+void WindowStyle::unpolish(QWidget* widget) {
+    widget->removeEventFilter(this);
+    QProxyStyle::unpolish(widget);
+}
+
+bool WindowStyle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        static_cast<QWidget*>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+// platform: what the window needs of whatever style draws it, as a proxy over that style.
+#pragma once
+
+#include <QMap>
+#include <QProxyStyle>
+
+#include <tuple>
+
+class QStyleOptionGroupBox;
+
+namespace platform {
+
+// Draws as the style it wraps (the application's own by default), except for two things:
+// - A group box's frame line runs through the middle of its caption, as on Windows, where the
+//   window's layout puts each group's controls. Styles such as Fusion draw the caption above the
+//   frame instead, and the top row of controls then touches the line.
+// - The focus is always shown: on Linux most styles mark the focused control only after the
+//   first Tab, and Fusion marks a focused multi-line text box with no frame at all.
+class WindowStyle : public QProxyStyle {
+public:
+    explicit WindowStyle(QStyle* style = nullptr);
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget = nullptr) const override;
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const;
+
+    mutable QMap<std::tuple<int, int, int>, int> frameShifts_;
+    mutable bool measuring_ = false;
+};
+
+} // namespace platform

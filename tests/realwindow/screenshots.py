@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Pictures of the built radix-convert's window for a person to look at: at Qt scale factors 1,
+1.25, 1.5 and 2, in Fusion and in each other installed style, as it opens (the focus on the tab
+strip), after a Tab and typing (the focus on the input box) and after converting 300 to binary
+from the keyboard (the focus on "Binary", the width shown).
+
+    tests/realwindow/screenshots.py --program build/default/app/radix-convert --out DIR
+
+Each picture is the window's client area, taken from its own Xvfb (no window manager, so no
+title bar); names are window-<style>-<scale>-<moment>.png. Nothing is checked: the tests measure
+what the pictures show (tst_form1, tst_colours).
+"""
+
+import argparse
+import os
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+import realwindow  # noqa: E402 (beside this file)
+
+SCALES = ["1", "1.25", "1.5", "2"]
+SCREEN = (1600, 1000)  # room for the window at scale 2
+
+
+def pictures(desktop, out, style, scale):
+    settings = {"QT_SCALE_FACTOR": scale, "QT_STYLE_OVERRIDE": style}
+    program = desktop.launch(f"{style}-{scale}", [], settings)
+    try:
+        window, area = desktop.wait_for_window(program, "Convert!")
+        desktop.activate(window)
+        time.sleep(0.8)  # the first frame, and the caret's blink, settle
+        names = []
+        name = os.path.join(out, f"window-{style}-{scale}-start.png")
+        desktop.screenshot(name, area)
+        names.append(name)
+        desktop.press("Tab")  # the input box
+        desktop.type_text("300")
+        time.sleep(0.3)
+        name = os.path.join(out, f"window-{style}-{scale}-input.png")
+        desktop.screenshot(name, area)
+        names.append(name)
+        desktop.press("Tab")  # the history
+        desktop.press("Tab")  # "Binary"
+        desktop.press("space")
+        desktop.press("Return")
+        time.sleep(0.5)
+        name = os.path.join(out, f"window-{style}-{scale}-converted.png")
+        desktop.screenshot(name, area)
+        names.append(name)
+        return names
+    finally:
+        program.process.kill()
+        program.process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--styles", default="Fusion,Windows,Adwaita,Adwaita-Dark")
+    options = parser.parse_args()
+    os.makedirs(options.out, exist_ok=True)
+    desktop = realwindow.Desktop(tempfile.mkdtemp(prefix="radix-shots-"), options.out, SCREEN)
+    desktop.program = os.path.abspath(options.program)
+    desktop.start()
+    try:
+        for style in options.styles.split(","):
+            for scale in SCALES:
+                for name in pictures(desktop, options.out, style, scale):
+                    print(name)
+    finally:
+        desktop.close()
+
+
+if __name__ == "__main__":
+    main()

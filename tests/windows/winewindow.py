@@ -146,12 +146,19 @@ class WineWindowTest(RealWindowTest):
     def identity(self, program):
         """Nothing to match: Windows has no desktop entry, and Wine names the X window itself."""
 
-    def shoot(self, name):
+    def shoot(self, name, window=None):
+        """The screen, or the window with the frame the window manager gives it."""
         if self.screenshots:
             os.makedirs(self.screenshots, exist_ok=True)
             path = os.path.join(self.screenshots, name)
-            self.d.screenshot(path)
+            self.d.screenshot(path, window and self.framed_area(window))
             print(f"screenshot: {path}", flush=True)
+
+    def framed_area(self, window):
+        x, y, w, h = self.d.geometry(window)
+        extents = window.get_full_property(self.d.atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+        left, right, top, bottom = list(extents.value) if extents is not None else (0, 0, 0, 0)
+        return x - left, y - top, w + left + right, h + top + bottom
 
     def icon(self, program):
         sizes = self.d.icon_sizes(program.window)
@@ -213,7 +220,7 @@ class WineWindowTest(RealWindowTest):
         self.wait_for_history(program, "255 ----> 11111111\n")
         self.d.click(program.window, realwindow.DECIMAL_INPUT)
         time.sleep(0.5)  # let it paint
-        self.shoot(f"windows-{style}.png")
+        self.shoot(f"windows-{style}.png", program.window)
         self.close(program)
 
 

@@ -150,6 +150,7 @@ private:
     void addThemeRows();
     // A shown, active window whose history holds one line, with the selection a command leaves.
     std::unique_ptr<Form1> convertedWindow() const;
+    static std::pair<QRadioButton*, QRadioButton*> convertAWord(Form1& window);
     static TextBox* box(Form1& window, const char* name) {
         auto* found = window.findChild<TextBox*>(QLatin1String(name));
         if (!found)
@@ -194,6 +195,14 @@ std::unique_ptr<Form1> TestColours::convertedWindow() const {
     box(*window, "txtFromDecInput")->setFocus();
     window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
     return window;
+}
+
+// Converts 300, a Word: the checked width indicator and an unchecked one beside it.
+std::pair<QRadioButton*, QRadioButton*> TestColours::convertAWord(Form1& window) {
+    box(window, "txtFromDecInput")->setText(QStringLiteral("300"));
+    window.findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    return {window.findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit")),
+            window.findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"))};
 }
 
 void TestColours::historyReadsAndInputBoxesMatch_data() {
@@ -310,10 +319,7 @@ void TestColours::bitWidthReads() {
     QFETCH(QPalette, theme);
     QApplication::setPalette(theme);
     const auto window = convertedWindow();
-    box(*window, "txtFromDecInput")->setText(QStringLiteral("300"));
-    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
-    auto* checked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit"));
-    auto* unchecked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"));
+    const auto [checked, unchecked] = convertAWord(*window);
     QVERIFY(checked->isChecked() && !checked->isEnabled());
 
     auto area = [](QRadioButton* button, QStyle::SubElement element) {
@@ -370,11 +376,8 @@ void TestColours::windowsStylesShowTheWindow() {
     });
     const QPalette theme = QApplication::palette();
     const auto window = convertedWindow();
-    box(*window, "txtFromDecInput")->setText(QStringLiteral("300"));
-    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    const auto [checked, unchecked] = convertAWord(*window);
     QTest::qWait(300); // windows11 moves a mark into place in 150 ms
-    auto* checked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit"));
-    auto* unchecked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"));
     QVERIFY(checked->isChecked() && !checked->isEnabled() && !unchecked->isChecked());
 
     QStyleOptionButton option;

@@ -313,19 +313,10 @@ def main():
 
     prefix = os.path.abspath(options.prefix)
     shutil.rmtree(prefix, ignore_errors=True)  # a fresh prefix: nothing installed before
-    if options.artifacts:
-        realwindow.remove_artifacts(options.artifacts)
     work_dir = tempfile.mkdtemp(prefix=f"radix-{options.kind}-")
     desktop = winewindow.WineDesktop(work_dir, options.artifacts, "", None, prefix)
     test = (ZipTest if options.kind == "zip" else MsiTest)(desktop, options, work_dir)
-
-    def body():
-        desktop.start()
-        test.run()
-
-    return realwindow.run_and_report(
-        body, test.passed, work_dir,
-        on_failure=lambda: realwindow.diagnose(desktop, options.artifacts), clean_up=desktop.close)
+    return winewindow.run_on_the_desktop(desktop, test, options.artifacts)
 
 
 if __name__ == "__main__":

@@ -239,20 +239,25 @@ def main():
         print(f"FAIL: no program {exe}")
         return 1
 
-    if options.artifacts:
-        realwindow.remove_artifacts(options.artifacts)
     work_dir = tempfile.mkdtemp(prefix="radix-winewindow-")
     desktop = WineDesktop(work_dir, options.artifacts, exe, options.qt,
                           os.path.abspath(options.prefix))
     test = WineWindowTest(desktop, options.screenshots, os.path.abspath(options.style_probe))
+    return run_on_the_desktop(desktop, test, options.artifacts)
+
+
+def run_on_the_desktop(desktop, test, artifacts):
+    """Starts the Wine desktop, runs the test on it and reports; returns the exit code."""
+    if artifacts:
+        realwindow.remove_artifacts(artifacts)
 
     def body():
         desktop.start()
         test.run()
 
     return realwindow.run_and_report(
-        body, test.passed, work_dir,
-        on_failure=lambda: realwindow.diagnose(desktop, options.artifacts), clean_up=desktop.close)
+        body, test.passed, desktop.work_dir,
+        on_failure=lambda: realwindow.diagnose(desktop, artifacts), clean_up=desktop.close)
 
 
 if __name__ == "__main__":

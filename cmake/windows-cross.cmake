@@ -8,7 +8,8 @@ if(NOT RADIX_WINDOWS_QT)
 endif()
 # Also gives a -DRADIX_WINDOWS_QT=... of the command line, which has no type, the PATH type (and
 # makes a relative one absolute), as the packaging reads it from the cache.
-set(RADIX_WINDOWS_QT "${RADIX_WINDOWS_QT}" CACHE PATH "The Qt for Windows (MinGW-w64) to build with")
+set(RADIX_WINDOWS_QT "${RADIX_WINDOWS_QT}" CACHE PATH
+    "The Qt for Windows (MinGW-w64) to build with")
 if(NOT EXISTS "${RADIX_WINDOWS_QT}/lib/cmake/Qt6/Qt6Config.cmake")
     message(FATAL_ERROR "No Qt for Windows in ${RADIX_WINDOWS_QT}: run scripts/windows/build-qt.sh")
 endif()

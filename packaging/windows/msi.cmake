@@ -57,7 +57,8 @@ foreach(folder IN LISTS folders)
             string(APPEND DIRECTORIES
                 "${indent}  <Shortcut Id=\"StartMenuShortcut\" Directory=\"ProgramMenuFolder\"\n"
                 "${indent}            Name=\"${CPACK_RADIX_PRODUCT_NAME}\" Target=\"[#${id}]\"\n"
-                "${indent}            WorkingDirectory=\"INSTALLDIR\" Icon=\"radix_convert.ico\"/>\n")
+                "${indent}            WorkingDirectory=\"INSTALLDIR\"\n"
+                "${indent}            Icon=\"radix_convert.ico\"/>\n")
         endif()
         string(APPEND DIRECTORIES "${indent}</Component>\n")
         string(APPEND COMPONENT_REFS "      <ComponentRef Id=\"c${id}\"/>\n")

@@ -104,20 +104,25 @@ QColor commonest(const QImage& image) {
     return QColor(std::max_element(counts.begin(), counts.end()).key());
 }
 
+// The pixel of the image that stands out most from the background: the colour of its text.
+QColor standsOutMost(const QImage& image, const QColor& background) {
+    QColor found = background;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (contrast(image.pixelColor(x, y), background) > contrast(found, background))
+                found = image.pixelColor(x, y);
+    return found;
+}
+
 // What a box shows: its text area as painted, the colour most of it has, and the colour of the
 // text as the pixel of its first line that stands out most from that background.
 struct Painted {
     explicit Painted(TextBox* box)
         : image(box->viewport()->grab().toImage()) {
         background = commonest(image);
-        text = background;
         const int firstLine = int(box->document()->documentMargin()) + box->fontMetrics().height();
-        for (int y = 0; y < std::min(firstLine, image.height()); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                if (contrast(pixel, background) > contrast(text, background))
-                    text = pixel;
-            }
+        text = standsOutMost(image.copy(0, 0, image.width(), std::min(firstLine, image.height())),
+                             background);
     }
     double ratio() const { return contrast(text, background); }
 
@@ -331,11 +336,7 @@ void TestColours::bitWidthReads() {
     const QImage shown = checked->grab().toImage();
     const QImage label = shown.copy(area(checked, QStyle::SE_RadioButtonContents));
     const QColor background = commonest(label);
-    QColor text = background;
-    for (int y = 0; y < label.height(); ++y)
-        for (int x = 0; x < label.width(); ++x)
-            if (contrast(label.pixelColor(x, y), background) > contrast(text, background))
-                text = label.pixelColor(x, y);
+    const QColor text = standsOutMost(label, background);
     const QPoint middle = area(checked, QStyle::SE_RadioButtonIndicator).center();
     const QColor mark = shown.pixelColor(middle);
     const QColor noMark = unchecked->grab().toImage().pixelColor(middle);

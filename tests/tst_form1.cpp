@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -121,6 +122,8 @@ private slots:
     void groupFramesClearTheirControls_data();
     void groupFramesClearTheirControls();
     void windowIsFixedAndCentred();
+    void largerStatesAreRefused_data();
+    void largerStatesAreRefused();
 
 private:
     template <typename T = QWidget> T* get(const QString& name) const {
@@ -1263,6 +1266,24 @@ void TestForm1::windowIsFixedAndCentred() {
     const QRect screen = window_->screen()->availableGeometry();
     QVERIFY(qAbs(window_->geometry().center().x() - screen.center().x()) <= 1);
     QVERIFY(qAbs(window_->geometry().center().y() - screen.center().y()) <= 1);
+}
+
+void TestForm1::largerStatesAreRefused_data() {
+    QTest::addColumn<int>("state");
+    QTest::newRow("maximised") << int(Qt::WindowMaximized);
+    QTest::newRow("full screen") << int(Qt::WindowFullScreen);
+}
+
+// Asked for a larger state, as a title bar or a compositor asks, the window stays as it is.
+void TestForm1::largerStatesAreRefused() {
+    QFETCH(int, state);
+    const QSize size = window_->size();
+    window_->windowHandle()->setWindowStates(Qt::WindowState(state));
+    QTest::qWait(50);
+    QCOMPARE(window_->windowHandle()->windowStates(), Qt::WindowNoState);
+    QCOMPARE(window_->windowState(), Qt::WindowNoState);
+    QCOMPARE(window_->size(), size);
+    QVERIFY(window_->isVisible());
 }
 
 QTEST_MAIN(TestForm1)

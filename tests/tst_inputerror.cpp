@@ -34,7 +34,10 @@ void TestInputError::realBoxIsModalAndReturnsOnceClosed() {
         QList<QMessageBox::StandardButton> buttons;
         bool modal = false;
         bool closedByTest = false;
+        QWidget* parent = nullptr;
     } seen;
+    // The window the error belongs to, which need not be the active one.
+    QWidget window;
 
     // The box's own event loop runs this; assertions wait until exec() has returned, so a failed
     // check can never leave the box open.
@@ -50,6 +53,7 @@ void TestInputError::realBoxIsModalAndReturnsOnceClosed() {
         for (QAbstractButton* button : box->buttons())
             seen.buttons << box->standardButton(button);
         seen.modal = box->isModal();
+        seen.parent = box->parentWidget();
         seen.closedByTest = true;
         box->button(QMessageBox::Ok)->click();
     });
@@ -62,7 +66,7 @@ void TestInputError::realBoxIsModalAndReturnsOnceClosed() {
     watchdog.start(5000);
 
     const QString message = "<b>“2” at position 3</b> is not a binary digit.";
-    platform::reportInputError(message);
+    platform::reportInputError(message, &window);
 
     QVERIFY(seen.found);
     QVERIFY(seen.closedByTest);
@@ -72,6 +76,7 @@ void TestInputError::realBoxIsModalAndReturnsOnceClosed() {
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     QVERIFY(seen.modal);
+    QCOMPARE(seen.parent, &window);
 }
 
 QTEST_MAIN(TestInputError)

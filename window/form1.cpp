@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -343,18 +344,29 @@ void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColours();
-    else if (event->type() == QEvent::WindowStateChange)
-        keepNormalState();
 }
 
-// The window has one size. On Wayland the title bar that Qt draws offers to maximise it anyway,
-// and a compositor may ask for it maximised or full screen; a strict compositor ends a program
-// whose window then keeps its size, another one stretches it. Such a state is given up as soon as
-// it is reached, before a frame of the window is drawn in it.
-void Form1::keepNormalState() {
-    const Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
-    if (windowState() & larger)
-        setWindowState(windowState() & ~larger);
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    connect(windowHandle(), &QWindow::windowStateChanged, this, &Form1::keepNormalState,
+            Qt::UniqueConnection);
+}
+
+// The window has one size, and no state may change it. On Wayland the title bar that Qt draws
+// offers to maximise it all the same, and a compositor may ask for it maximised or full screen.
+// Qt 6.4 then keeps the fixed size, for which a strict compositor (Weston) ends the program;
+// later Qt versions stretch the window instead. Such a state is given up as soon as it is asked
+// for. On Wayland that takes a new top-level surface: the request has already gone out, and a
+// compositor that has answered it allows no way back but a frame of the size it chose. Mapped
+// again in the same round trip, the window never shows in that state.
+void Form1::keepNormalState(Qt::WindowState state) {
+    if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    windowHandle()->setWindowStates(Qt::WindowNoState);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        hide();
+        show();
+    }
 }
 
 void Form1::placeControls() {

@@ -26,6 +26,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Direction;
@@ -39,7 +40,7 @@ private:
     void setWindowProperties();
     void placeOnScreen(const QRect& available);
     void applyColours();
-    void keepNormalState();
+    void keepNormalState(Qt::WindowState state);
 
     void btnConvert_Click();
     void tabControl1_SelectedIndexChanged();

@@ -288,16 +288,10 @@ def run_test(session, options, artifacts, ok):
     ok(f"weston's screenshot shows the window drawn ({changed} pixels, {colours} colours)")
 
 
-# Qt 6.4's title bar offers to maximise any window and its Wayland client then keeps a fixed
-# window's size, which Weston ends the program for: once its request is sent, nothing the program
-# does can save it. Under a Qt that old, that request is an expected failure.
-MAXIMISE_FATAL = re.compile(r"does not match the configured maximized state")
-
-
 def window_states(session, options, ok, requests):
     """The program again, with the driver that asks its window for each state in turn (tests/
     wayland/states). It must keep its size and normal state through all of them, draw a new frame
-    after each, and exit with 0. Returns False for the expected failure above."""
+    after each, and exit with 0."""
     session.stop(session.program)
     session.launch(os.path.abspath(options.program), QT_PLUGIN_PATH=options.states_plugins,
                    QT_QPA_GENERIC_PLUGINS="radixwindowstates:" + "+".join(requests))
@@ -307,16 +301,10 @@ def window_states(session, options, ok, requests):
         raise Failure("the program did not close after the window states were asked for\n"
                       + read(session.program_log)[-3000:])
     log = read(session.program_log)
-    qt = re.search(r"^windowstates: Qt (\d+)\.(\d+)", log, re.M)
     reports = re.findall(r"^windowstates: (start|after): (\w+) (\d+x\d+)$", log, re.M)
     asked = re.findall(r"^windowstates: asking (\w+)$", log, re.M)
     print("window states:\n  " + "\n  ".join(" ".join(r) for r in reports))
     errors = [line for line in log.splitlines() if "error" in line.lower()][:5]
-    old_qt = qt and (int(qt.group(1)), int(qt.group(2))) < (6, 5)
-    if status != 0 and old_qt and "maximized" in requests and MAXIMISE_FATAL.search(log):
-        print(f"expected failure under Qt {qt.group(1)}.{qt.group(2)}: asked for {asked}, the "
-              f"program was ended by weston:\n  " + "\n  ".join(errors))
-        return False
     if status != 0:
         raise Failure(f"the program exited with {status} after being asked for the states "
                       f"{asked}:\n" + "\n".join(errors or log.splitlines()[-20:]))
@@ -333,10 +321,6 @@ def window_states(session, options, ok, requests):
     if undrawn:
         raise Failure(f"no new frame was committed after asking for {undrawn}")
     ok("a new frame was committed after each request")
-    if old_qt and "maximized" in requests:
-        raise Failure("unexpected pass: maximising survived under an old Qt; drop the "
-                      "expected failure")
-    return True
 
 
 def main():
@@ -366,7 +350,6 @@ def main():
     failed = False
     try:
         run_test(session, options, options.artifacts, ok)
-        window_states(session, options, ok, ["fullscreen", "normal", "fullscreen", "normal"])
         window_states(session, options, ok, ["maximized", "normal", "fullscreen", "normal"])
     except (Failure, subprocess.TimeoutExpired) as e:
         failed = True

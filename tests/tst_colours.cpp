@@ -388,10 +388,7 @@ void TestColours::windowsStylesShowTheWindow() {
     const QImage label = shown.copy(
         checked->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, checked));
     const QColor background = commonest(label);
-    double labelContrast = 1;
-    for (int y = 0; y < label.height(); ++y)
-        for (int x = 0; x < label.width(); ++x)
-            labelContrast = std::max(labelContrast, contrast(label.pixelColor(x, y), background));
+    const double labelContrast = contrast(standsOutMost(label, background), background);
     const QRect indicator =
         checked->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, checked);
     const QImage noMark = unchecked->grab().toImage();

@@ -34,6 +34,9 @@ from realwindow import Failure  # noqa: E402
 
 ERROR_INSTALL_FAILURE = 1603  # msiexec's exit code; a Unix exit status keeps its low byte
 MSI_TIMEOUT = 120.0  # seconds one msiexec run may take
+# Seconds the program may take to show its window the first time in a fresh prefix, where Wine
+# still has to fill its caches; on a busy machine that took more than 10.
+FIRST_START_TIMEOUT = 60.0
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # Where Windows Installer keeps what it knows of each product, its icon among it.
 PRODUCTS_KEY = r"HKLM\Software\Classes\Installer\Products"
@@ -134,7 +137,15 @@ class PackagesTest(winewindow.WineWindowTest):
 
     def opened_and_closed(self, label):
         program = self.d.launch(label, [])
-        program.window, (x, y, w, h) = self.d.wait_for_window(program, "Convert!")
+
+        def shown():
+            if program.process.poll() is not None:
+                raise Failure(f"{label} exited with {program.process.returncode}\n"
+                              f"{program.log()}")
+            return self.d.find_window(program, "Convert!")
+
+        program.window, (x, y, w, h) = realwindow.wait_for(f"{label}'s window", shown,
+                                                           timeout=FIRST_START_TIMEOUT)
         self.ok(f"{label}: opened its window, {w}x{h}")
         self.icon(program)
         self.close(program)

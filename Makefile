@@ -75,8 +75,23 @@ package-debian: setup-debian-root
 	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/build/default/*.deb build/debian/
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
-# builds once (about 8 minutes on 16 cores) into ~/.cache/radix-convert; tests run under Wine.
+# builds once (about 8 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On
+# Debian 13 or later it all runs here. On Debian 12 it runs in a Debian 13 root
+# (scripts/debian-root.sh), which keeps the build and the cached Qt; make package-windows copies
+# the packages from there to build/windows/package.
 .PHONY: setup-windows build-windows test-windows package-windows
+WINDOWS_IN_ROOT := $(shell grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release && echo yes)
+ifeq ($(WINDOWS_IN_ROOT),yes)
+WINDOWS_ROOT_BUILD = $$(scripts/debian-root.sh --path trixie)/src/radix-convert/build/windows
+setup-windows build-windows test-windows package-windows:
+	@scripts/setup-debian.sh debian-root
+	scripts/debian-root.sh trixie make $@ JOBS=$(JOBS)
+	@if [ $@ = package-windows ]; then \
+	    mkdir -p build/windows/package && \
+	    cp $(WINDOWS_ROOT_BUILD)/package/*.zip $(WINDOWS_ROOT_BUILD)/package/*.msi \
+	        build/windows/package/ && ls -l build/windows/package/*.zip build/windows/package/*.msi; \
+	fi
+else
 setup-windows:
 	@scripts/setup-debian.sh windows
 	@scripts/windows/build-qt.sh
@@ -88,5 +103,7 @@ build-windows: setup-windows
 test-windows: build-windows
 	ctest --preset windows --parallel $(JOBS)
 
+# The portable zip and the installer, build/windows/package/radix-convert-<version>-windows-x86_64.*
 package-windows: build-windows
-	scripts/windows/package.sh build/windows
+	cmake --build --preset windows --target package
+endif

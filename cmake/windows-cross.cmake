@@ -2,12 +2,23 @@
 # scripts/windows/build-qt.sh made, unless RADIX_WINDOWS_QT names another, and the test programs
 # run under Wine by scripts/windows/wine-run.sh, so plain ctest runs the .exe files.
 if(NOT RADIX_WINDOWS_QT)
-    execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/windows/build-qt.sh --prefix
-        OUTPUT_VARIABLE default_qt OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    set(RADIX_WINDOWS_QT "${default_qt}" CACHE PATH "The Qt for Windows (MinGW-w64) to build with")
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows/build-qt.sh --prefix
+        OUTPUT_VARIABLE RADIX_WINDOWS_QT OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
 endif()
+# Also gives a -DRADIX_WINDOWS_QT=... of the command line, which has no type, the PATH type (and
+# makes a relative one absolute), as the packaging reads it from the cache.
+set(RADIX_WINDOWS_QT "${RADIX_WINDOWS_QT}" CACHE PATH
+    "The Qt for Windows (MinGW-w64) to build with")
 if(NOT EXISTS "${RADIX_WINDOWS_QT}/lib/cmake/Qt6/Qt6Config.cmake")
     message(FATAL_ERROR "No Qt for Windows in ${RADIX_WINDOWS_QT}: run scripts/windows/build-qt.sh")
+endif()
+# moc, rcc and uic come from Debian's own Qt, whose CMake files are in the multiarch folder.
+if(NOT QT_HOST_PATH_CMAKE_DIR)
+    execute_process(COMMAND dpkg-architecture -qDEB_HOST_MULTIARCH
+        OUTPUT_VARIABLE host_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(QT_HOST_PATH_CMAKE_DIR "/usr/lib/${host_multiarch}/cmake" CACHE PATH
+        "The CMake files of the host's Qt, whose tools the Windows build runs")
 endif()
 # The toolchain searches the target's roots only; the MinGW Qt is one of them.
 list(APPEND CMAKE_FIND_ROOT_PATH "${RADIX_WINDOWS_QT}")

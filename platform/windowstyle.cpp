@@ -114,12 +114,49 @@ void WindowStyle::drawControl(ControlElement element, const QStyleOption* option
     }
 }
 
+bool WindowStyle::over(const char* style) const {
+    return baseStyle()->name().compare(QLatin1String(style), Qt::CaseInsensitive) == 0;
+}
+
+void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                QPainter* painter, const QWidget* widget) const {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == PE_IndicatorRadioButton && button && !(button->state & State_Enabled) &&
+        (over("windows11") || over("windowsvista"))) {
+        // windows11 sizes the mark by animating it on a change of state, and starts that
+        // animation only in an enabled button; windowsvista draws a disabled mark in a grey that
+        // hardly shows. Both draw an enabled button in the colours the palette gives.
+        QStyleOptionButton enabled = *button;
+        enabled.state |= State_Enabled;
+        QProxyStyle::drawPrimitive(element, &enabled, painter, widget);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void WindowStyle::polish(QPalette& palette) {
+    const QPalette system = palette;
+    QProxyStyle::polish(palette);
+    if (!over("windows11"))
+        return;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
+            palette.setBrush(group, role, system.brush(group, role));
+}
+
 // Styles draw the focus mark only in a window whose focus has moved by key, so that a mouse user
 // is spared it. The window's first focus is given by the program, not by a click, and has to be
 // seen by a user who starts typing at once. Qt clears the mark's flag as it shows a window, so
 // it is set again once the window shows.
 void WindowStyle::polish(QWidget* widget) {
+    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget);
+    const QPalette viewportColours = scrollArea ? scrollArea->viewport()->palette() : QPalette();
     QProxyStyle::polish(widget);
+    // windows11 makes the viewports of text boxes transparent, painting their frame with the
+    // box's background instead, or nothing where a box has no frame, as the history has not:
+    // each box paints its own background again.
+    if (scrollArea && over("windows11"))
+        scrollArea->viewport()->setPalette(viewportColours);
     if (widget->isWindow())
         widget->installEventFilter(this);
 }

@@ -16,6 +16,11 @@ namespace platform {
 //   frame instead, and the top row of controls then touches the line.
 // - The focus is always shown: on Linux most styles mark the focused control only after the
 //   first Tab, and Fusion marks a focused multi-line text box with no frame at all.
+// And over Qt's Windows styles, what they do not do on their own:
+// - A disabled radio button that is checked shows its mark clearly (the width indicators are
+//   disabled): windows11 does not move the mark in, windowsvista draws it faint.
+// - With windows11 (Windows 11) the text boxes paint their own background, and the history
+//   keeps the system's tooltip colours, Windows' Info pair, which that style makes the window's.
 class WindowStyle : public QProxyStyle {
 public:
     explicit WindowStyle(QStyle* style = nullptr);
@@ -24,9 +29,12 @@ public:
                             QPainter* painter, const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
                          const QWidget* widget = nullptr) const override;
     void polish(QWidget* widget) override;
+    void polish(QPalette& palette) override;
     void unpolish(QWidget* widget) override;
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
@@ -35,6 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool over(const char* style) const;
     int frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const;
 
     mutable QMap<std::tuple<int, int, int>, int> frameShifts_;

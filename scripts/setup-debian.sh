@@ -4,7 +4,8 @@
 #   package  that, and building the Debian package;
 #   test     all of that, and every test and benchmark;
 #   windows  building the program and Qt for Windows, cross-compiling and running under Wine;
-#   debian-root  making a root of another Debian release (scripts/debian-root.sh) to test in.
+#   debian-root  making a root of another Debian release (scripts/debian-root.sh), to test in
+#            or, on Debian 12, to build for Windows in.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
@@ -16,10 +17,11 @@ package_packages="dpkg-dev file"
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
 dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland lintian qt6-svg-dev qt6ct \
 adwaita-qt6 at-spi2-core python3-pyatspi libbenchmark-dev libxcb-damage0-dev pkgconf"
-# What the Windows cross build and its runs under Wine need.
-# The program's real window under Wine runs on Xvfb, driven as the Linux real-window test drives it.
-windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon"
-
+# What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
+# in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
+# Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo
+# (msitools) reads it back, and pefile reads the program file.
+windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core openbox xvfb xauth python3 python3-xlib dbus-daemon qt6ct wixl msitools python3-pefile"
 # mmdebstrap makes the root; without root it maps the user's subordinate ids with newuidmap.
 debian_root_packages="mmdebstrap uidmap"
 

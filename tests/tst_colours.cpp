@@ -2,6 +2,7 @@
 // background, the hexadecimal input box looks like the decimal one, and the hidden selection
 // never shows. Themes: the style's own, a dark one, and every colour scheme qt6ct ships.
 #include "platform/textbox.h"
+#include "platform/windowstyle.h"
 #include "window/form1.h"
 #include "windowdriver.h"
 
@@ -10,6 +11,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -149,11 +151,14 @@ private slots:
     void bitWidthReads();
     void shownSelectionFollowsAThemeChange_data();
     void shownSelectionFollowsAThemeChange();
+    void windowsStylesShowTheWindow_data();
+    void windowsStylesShowTheWindow();
 
 private:
     void addThemeRows();
     // A shown, active window whose history holds one line, with the selection a command leaves.
     std::unique_ptr<Form1> convertedWindow() const;
+    static std::pair<QRadioButton*, QRadioButton*> convertAWord(Form1& window);
     static TextBox* box(Form1& window, const char* name) {
         return driver::control<TextBox>(window, QLatin1String(name));
     }
@@ -192,6 +197,14 @@ std::unique_ptr<Form1> TestColours::convertedWindow() const {
     box(*window, "txtFromDecInput")->setFocus();
     driver::convert(*window, QStringLiteral("radioButtonFromDecToBin"), QStringLiteral("255"));
     return window;
+}
+
+// Converts 300, a Word: the checked width indicator and an unchecked one beside it.
+std::pair<QRadioButton*, QRadioButton*> TestColours::convertAWord(Form1& window) {
+    box(window, "txtFromDecInput")->setText(QStringLiteral("300"));
+    window.findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
+    return {window.findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit")),
+            window.findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"))};
 }
 
 void TestColours::historyReadsAndInputBoxesMatch_data() {
@@ -308,10 +321,7 @@ void TestColours::bitWidthReads() {
     QFETCH(QPalette, theme);
     QApplication::setPalette(theme);
     const auto window = convertedWindow();
-    box(*window, "txtFromDecInput")->setText(QStringLiteral("300"));
-    window->findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
-    auto* checked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit"));
-    auto* unchecked = window->findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"));
+    const auto [checked, unchecked] = convertAWord(*window);
     QVERIFY(checked->isChecked() && !checked->isEnabled());
 
     auto area = [](QRadioButton* button, QStyle::SubElement element) {
@@ -354,6 +364,78 @@ void TestColours::shownSelectionFollowsAThemeChange() {
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         QCOMPARE(box.palette().color(QPalette::Inactive, role),
                  QApplication::palette().color(QPalette::Inactive, role));
+}
+
+void TestColours::windowsStylesShowTheWindow_data() {
+    QTest::addColumn<QString>("style");
+    const QStringList installed = QStyleFactory::keys();
+    bool any = false;
+    for (const char* key : {"windowsvista", "windows11"})
+        if (installed.contains(QLatin1String(key), Qt::CaseInsensitive)) {
+            QTest::newRow(key) << QString::fromLatin1(key);
+            any = true;
+        }
+    if (!any)
+        QTest::newRow("no Windows style") << QString();
+}
+
+// The styles the program ships on Windows, Qt's modern Windows styles (windows11 on Windows 11,
+// windowsvista before it), each under the proxy the program puts over the style: the width a
+// command found reads (its label 4.5:1 on its background, and its mark 3:1 against an unchecked
+// indicator, in a 3 x 3 area at least), the history keeps the tooltip colours apart from the
+// window's background, and the focused input box shows its focus.
+void TestColours::windowsStylesShowTheWindow() {
+    QFETCH(QString, style);
+    if (style.isEmpty())
+        QSKIP("Qt's Windows styles are installed in the Windows build only");
+    QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create(style)));
+    const auto fusionAgain = qScopeGuard([this] {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(stylePalette_);
+    });
+    const QPalette theme = QApplication::palette();
+    const auto window = convertedWindow();
+    const auto [checked, unchecked] = convertAWord(*window);
+    QTest::qWait(300); // windows11 moves a mark into place in 150 ms
+    QVERIFY(checked->isChecked() && !checked->isEnabled() && !unchecked->isChecked());
+
+    QStyleOptionButton option;
+    option.initFrom(checked);
+    option.text = checked->text();
+    const QImage shown = checked->grab().toImage();
+    const QImage label = shown.copy(
+        checked->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, checked));
+    const QColor background = commonest(label);
+    const double labelContrast = contrast(standsOutMost(label, background), background);
+    const QRect indicator =
+        checked->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, checked);
+    const QImage noMark = unchecked->grab().toImage();
+    int markPixels = 0;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+            markPixels += contrast(shown.pixelColor(x, y), noMark.pixelColor(x, y)) >= 3;
+
+    const Painted history(box(*window, "txtFromDecResult"));
+    const QColor tooltip = theme.color(QPalette::Active, QPalette::ToolTipBase);
+    const QColor windowBackground = theme.color(QPalette::Active, QPalette::Window);
+
+    TextBox* input = box(*window, "txtFromDecInput");
+    input->setFocus();
+    const QImage focused = input->grab().toImage();
+    box(*window, "txtFromDecResult")->setFocus();
+    const bool focusShows = input->grab().toImage() != focused;
+
+    qInfo("%-12s label %5.2f:1, %d mark pixels 3:1 or more; history on %s (tooltips %s, window "
+          "%s), %5.2f:1; focus %s",
+          qPrintable(style), labelContrast, markPixels, qPrintable(history.background.name()),
+          qPrintable(tooltip.name()), qPrintable(windowBackground.name()), history.ratio(),
+          focusShows ? "shows" : "does not show");
+    QVERIFY2(labelContrast >= 4.5, "the checked width's label");
+    QVERIFY2(markPixels >= 9, "the checked width's mark");
+    QCOMPARE(history.background, tooltip);
+    QVERIFY2(history.background != windowBackground, "the history has the window's background");
+    QVERIFY2(history.ratio() >= 4.5, "the history's text");
+    QVERIFY2(focusShows, "the focused input box");
 }
 
 QTEST_MAIN(TestColours)

@@ -1,14 +1,15 @@
-#!/bin/sh
+#!/bin/bash
 # Builds the small Qt for Windows (MinGW-w64) that the `windows` preset links against, from the
 # Debian source package of the host's own Qt, into a cache outside the work tree. Idempotent: when
-# the cache already holds this Qt version it only prints its folder.
+# the cache already holds this Qt version it only prints its folder. It needs Qt 6.8 or later, as
+# Debian 13 has it: `make test-windows` runs it in a Debian 13 root on older releases.
 #
 #   scripts/windows/build-qt.sh            build if missing, then print the Qt folder
 #   scripts/windows/build-qt.sh --prefix   print the Qt folder only
 #
 # RADIX_CACHE_DIR overrides the cache (default ~/.cache/radix-convert); JOBS sets the build's
 # parallelism (default: every core).
-set -eu
+set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${RADIX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert}
@@ -24,6 +25,11 @@ prefix="$cache/qt-$qt_version-mingw-w64-x86_64"
 
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+if dpkg --compare-versions "$qt_version" lt 6.8; then
+    echo "build-qt.sh: the host's Qt is $qt_version; the Windows build needs 6.8 or later" \
+        "(make test-windows runs it in a Debian 13 root)" >&2
+    exit 1
+fi
 
 mkdir -p "$cache"
 work=$(mktemp -d "$cache/qt-build.XXXXXX")
@@ -53,14 +59,16 @@ apt-get -q $apt_private update
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
 
 # Only what the program and its tests use: Core, Gui, Widgets and Test; the windows, offscreen and
-# minimal platforms, the ico image format and the windowsvista style.
+# minimal platforms, the ico image format and the modern Windows style.
+# A fresh build folder every time: changing direct2d in a configured one quietly turns
+# direct2d1_1 and directwrite3 back on.
 echo "Configuring Qt $qt_version for x86_64-w64-mingw32 in $prefix"
 cmake -S "$source_dir" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DQT_BUILD_EXAMPLES=OFF \
     -DQT_BUILD_TESTS=OFF \
     -DFEATURE_sql=OFF \
@@ -73,8 +81,9 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja \
     -DINPUT_opengl=no \
     -DFEATURE_dynamicgl=OFF \
     -DFEATURE_vulkan=OFF \
-    -DFEATURE_direct2d=OFF \
-    -DFEATURE_directwrite3=OFF \
+    -DFEATURE_direct2d=ON \
+    -DFEATURE_direct2d1_1=OFF \
+    -DFEATURE_directwrite=ON \
     -DFEATURE_tabletevent=OFF \
     -DFEATURE_gif=OFF \
     -DFEATURE_jpeg=OFF \
@@ -86,11 +95,13 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja \
 #   sql/network/xml/dbus/concurrent/printsupport off   modules the program does not use
 #   opengl off, INPUT_opengl=no, dynamicgl off   no GL (dynamic GL alone breaks the windows plugin)
 #   vulkan off               no Vulkan headers for MinGW here
-#   direct2d off, directwrite3 off   the direct2d platform needs both off to be left out
+#   direct2d on, direct2d1_1 off, directwrite on   the set Qt 6.8 compiles with DirectWrite
+#                            (direct2d off fails there); no Direct2D platform plugin is built
 #   tabletevent off          Debian's source lacks the wintab headers
 #   gif/jpeg off             image formats the program does not read; ico stays on
-#   style_windowsvista on    the native look on Windows
+#   style_windowsvista on    the native look: qmodernwindowsstyle (windowsvista, windows11)
 cmake --build "$work/build" --parallel "${JOBS:-$(nproc)}"
-cmake --install "$work/build"
+# Stripped: the zip and the installer ship these DLLs as they are.
+cmake --install "$work/build" --strip
 touch "$prefix/.complete"
 echo "$prefix"

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs a Windows program built with the `windows` preset under Wine (wine64), as CTest's
 # cross-compiling emulator and by hand:
 #
@@ -9,7 +9,7 @@
 # Wine passes no QT_* variable from Linux to the program, but WINEQT_X=v arrives as QT_X=v: so
 # every QT_* set here is passed on under that name.
 # WINEPREFIX defaults to a prefix of our own in the cache (made on first use), never ~/.wine.
-set -eu
+set -euo pipefail
 
 qt=""
 if [ "${1:-}" = --qt ]; then qt=$2; shift 2; fi
@@ -19,8 +19,9 @@ wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 cache=${RADIX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert}
 export WINEPREFIX="${WINEPREFIX:-$cache/wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko: nothing here uses .NET or HTML, and their installers would ask.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko: nothing here uses .NET or HTML, and their installers would ask. No menu
+# builder: it would copy the Start menu of an installed program into the Linux desktop's menus.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}"
 
 # The first run makes the prefix (about 10 s); parallel tests wait for it instead of racing.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
@@ -65,8 +66,8 @@ if [ ! -e "$fonts/DejaVuSans.ttf" ]; then
     done
 fi
 export WINEQT_QPA_FONTDIR="${QT_QPA_FONTDIR:-$(windows_path "$fonts")}"
-for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
-    eval "export WINE$variable=\"\$$variable\""
+for variable in $(compgen -e); do
+    if [[ $variable == QT_* ]]; then export "WINE$variable=${!variable}"; fi
 done
 
 exec "$wine64" "$@"

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Checks the Windows program file: a GUI-subsystem program that carries the program icon.
+"""Checks the Windows program file: a GUI-subsystem program with the program icon and a version
+resource that names the product, its version and its licence.
 
-Reads the PE headers and the resource directory of radix-convert.exe itself, and asks
-x86_64-w64-mingw32-objdump -p for the subsystem as a second reader. The icon must be group 1 in
-U.S. English (1033), and the .ico rebuilt from that group and its images must equal, byte for
-byte, the .ico file in resources/.
+Reads radix-convert.exe with pefile, and asks x86_64-w64-mingw32-objdump -p for the subsystem as
+a second reader. The icon must be group 1 in U.S. English (1033), and the .ico rebuilt from that
+group and its images must equal, byte for byte, the .ico file in resources/. The version resource
+must carry the project's version both as numbers (what Explorer sorts by) and as text.
 """
 
 import argparse
@@ -12,64 +13,40 @@ import struct
 import subprocess
 import sys
 
-RT_ICON, RT_GROUP_ICON = 3, 14
-IMAGE_SUBSYSTEM_WINDOWS_GUI = 2
+import pefile
+
 LANGUAGE_US_ENGLISH = 1033
+RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
+RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
 
 
 class Failure(Exception):
     pass
 
 
-class PortableExecutable:
-    def __init__(self, data):
-        self.data = data
-        pe = struct.unpack_from("<I", data, 0x3C)[0]
-        if data[pe:pe + 4] != b"PE\0\0":
-            raise Failure("not a PE file")
-        sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
-        optional = pe + 24
-        magic = struct.unpack_from("<H", data, optional)[0]
-        if magic != 0x20B:
-            raise Failure(f"not a 64-bit (PE32+) program: optional header magic {magic:#x}")
-        self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
-        self.sections = []
-        for i in range(sections):
-            header = optional + optional_size + 40 * i
-            name = data[header:header + 8].rstrip(b"\0").decode()
-            virtual_size, virtual_address, raw_size, raw_offset = struct.unpack_from(
-                "<4I", data, header + 8)
-            self.sections.append((name, virtual_address, max(virtual_size, raw_size), raw_offset))
+def read(path):
+    try:
+        return pefile.PE(path)
+    except pefile.PEFormatError as e:
+        raise Failure(f"{path}: not a PE file ({e})")
 
-    def rsrc(self):
-        for name, address, size, offset in self.sections:
-            if name == ".rsrc":
-                return address, offset
-        raise Failure("the program file has no .rsrc section: no resources at all")
 
-    def resources(self):
-        """{(type, name, language): bytes} for every resource with numeric ids."""
-        rva, base = self.rsrc()
-        found = {}
-
-        def walk(offset, path):
-            named, numbered = struct.unpack_from("<12xHH", self.data, base + offset)
-            for i in range(named + numbered):
-                ident, target = struct.unpack_from("<II", self.data, base + offset + 16 + 8 * i)
-                if ident & 0x80000000:
+def resources(pe):
+    """{(type, id, language): bytes} for every resource with numeric ids."""
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        raise Failure("the program file has no resources at all")
+    found = {}
+    for kind in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for name in kind.directory.entries:
+            for language in name.directory.entries:
+                if kind.id is None or name.id is None:
                     continue  # resources named by strings: not ours
-                if target & 0x80000000:
-                    walk(target & 0x7FFFFFFF, path + (ident,))
-                else:
-                    data_rva, size = struct.unpack_from("<II", self.data, base + target)
-                    start = base + data_rva - rva
-                    found[path + (ident,)] = self.data[start:start + size]
-
-        walk(0, ())
-        return found
+                data = language.data.struct
+                found[(kind.id, name.id, language.id)] = pe.get_data(data.OffsetToData, data.Size)
+    return found
 
 
-def rebuilt_ico(resources, group):
+def rebuilt_ico(found, group):
     """The .ico file that the icon group and its images make up."""
     reserved, kind, count = struct.unpack_from("<3H", group, 0)
     if (reserved, kind) != (0, 1):
@@ -79,7 +56,7 @@ def rebuilt_ico(resources, group):
     for i in range(count):
         fields = struct.unpack_from("<4B2HIH", group, 6 + 14 * i)
         width, height, colours, zero, planes, bits, size, ident = fields
-        image = resources.get((RT_ICON, ident, LANGUAGE_US_ENGLISH))
+        image = found.get((RT_ICON, ident, LANGUAGE_US_ENGLISH))
         if image is None:
             raise Failure(f"icon group 1 names image {ident}, which the file lacks")
         if len(image) != size:
@@ -91,6 +68,30 @@ def rebuilt_ico(resources, group):
     return struct.pack("<3H", 0, 1, count) + b"".join(entries) + b"".join(images)
 
 
+def version_strings(pe):
+    """The StringFileInfo of the version resource, as {name: text}."""
+    strings = {}
+    for info in getattr(pe, "FileInfo", []):
+        for block in info:
+            if getattr(block, "Key", b"") == b"StringFileInfo":
+                for table in block.StringTable:
+                    strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    return strings
+
+
+def version_numbers(pe):
+    """FILEVERSION and PRODUCTVERSION of the version resource, each as four numbers."""
+    if not getattr(pe, "VS_FIXEDFILEINFO", None):
+        raise Failure("the file has no version resource")
+    fixed = pe.VS_FIXEDFILEINFO[0]
+
+    def split(ms, ls):
+        return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+    return (split(fixed.FileVersionMS, fixed.FileVersionLS),
+            split(fixed.ProductVersionMS, fixed.ProductVersionLS))
+
+
 def objdump_subsystem(objdump, path):
     output = subprocess.run([objdump, "-p", path], check=True, capture_output=True,
                             text=True).stdout
@@ -100,27 +101,51 @@ def objdump_subsystem(objdump, path):
     raise Failure("objdump -p printed no Subsystem line")
 
 
-def check(program, ico_path, objdump):
-    with open(program, "rb") as f:
-        exe = PortableExecutable(f.read())
-    if exe.subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI:
-        raise Failure(f"subsystem {exe.subsystem}, not 2 (Windows GUI): it would open a console")
+def check_program_kind(pe, program, objdump):
+    if pe.OPTIONAL_HEADER.Magic != pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS:
+        raise Failure(f"not a 64-bit (PE32+) program: magic {pe.OPTIONAL_HEADER.Magic:#x}")
+    subsystem = pe.OPTIONAL_HEADER.Subsystem
+    if subsystem != pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]:
+        raise Failure(f"subsystem {subsystem}, not 2 (Windows GUI): it would open a console")
     reported = objdump_subsystem(objdump, program)
     if "Windows GUI" not in reported:
         raise Failure(f"objdump reads the subsystem as {reported!r}")
     print(f"ok - GUI subsystem (objdump: {reported})")
 
-    resources = exe.resources()
-    groups = sorted(key for key in resources if key[0] == RT_GROUP_ICON)
+
+def check_icon(pe, ico_path):
+    found = resources(pe)
+    groups = sorted(key for key in found if key[0] == RT_GROUP_ICON)
     if groups != [(RT_GROUP_ICON, 1, LANGUAGE_US_ENGLISH)]:
         raise Failure(f"icon groups (type, id, language): {groups}; want only group 1 in 1033")
     with open(ico_path, "rb") as f:
         expected = f.read()
-    ico = rebuilt_ico(resources, resources[groups[0]])
+    ico = rebuilt_ico(found, found[groups[0]])
     if ico != expected:
         raise Failure(f"the icon rebuilt from group 1 ({len(ico)} bytes) differs from "
                       f"{ico_path} ({len(expected)} bytes)")
     print(f"ok - icon group 1 (language 1033) rebuilds {ico_path} exactly, {len(ico)} bytes")
+
+
+def check_version(pe, version, product):
+    numbers = tuple(int(part) for part in version.split(".")) + (0,) * (4 - version.count(".") - 1)
+    file_numbers, product_numbers = version_numbers(pe)
+    if file_numbers != numbers or product_numbers != numbers:
+        raise Failure(f"version numbers: file {file_numbers}, product {product_numbers}; "
+                      f"want {numbers}")
+    strings = version_strings(pe)
+    want = {"ProductName": product, "FileVersion": version, "ProductVersion": version}
+    wrong = {k: strings.get(k) for k, v in want.items() if strings.get(k) != v}
+    if wrong:
+        raise Failure(f"version texts {wrong}, want {want}")
+    empty = [k for k in ("FileDescription", "CompanyName", "LegalCopyright")
+             if not strings.get(k, "").strip()]
+    if empty:
+        raise Failure(f"version texts without a value: {empty} (all: {strings})")
+    if "MIT" not in strings["LegalCopyright"]:
+        raise Failure(f"LegalCopyright names no MIT licence: {strings['LegalCopyright']!r}")
+    print(f"ok - version resource {numbers}: " +
+          ", ".join(f"{k} {strings[k]!r}" for k in sorted(strings)))
 
 
 def main():
@@ -128,10 +153,15 @@ def main():
     parser.add_argument("--program", required=True, help="radix-convert.exe")
     parser.add_argument("--ico", required=True,
                         help="the program icon, resources/radix-convert.ico")
+    parser.add_argument("--version", required=True, help="the project's version, X.Y.Z")
+    parser.add_argument("--product", required=True, help="the product name")
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     options = parser.parse_args()
     try:
-        check(options.program, options.ico, options.objdump)
+        pe = read(options.program)
+        check_program_kind(pe, options.program, options.objdump)
+        check_icon(pe, options.ico)
+        check_version(pe, options.version, options.product)
     except (Failure, OSError, struct.error, subprocess.CalledProcessError) as e:
         print(f"FAIL: {e}")
         return 1

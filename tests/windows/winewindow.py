@@ -8,9 +8,6 @@ and goes, closing the window ends the program with exit code 0, and two copies k
 histories. Here the program is the .exe under Wine with Qt's `windows` platform, on its own Xvfb
 with a window manager (openbox), and its window icon is checked too.
 
-With --package-check only the start is checked: the program from an unpacked zip, with nothing
-on its search path but its own folder, opens its window and closes with exit code 0.
-
 Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
 all its programs, started on the display of the first. So this test uses a prefix of its own and
 ends the prefix's server before and after.
@@ -31,6 +28,8 @@ from realwindow import Failure, RealWindowTest, STEP_TIMEOUT  # noqa: E402
 from Xlib import X, Xatom  # noqa: E402
 
 MWM_HINTS_FUNCTIONS, MWM_FUNC_RESIZE, MWM_FUNC_MAXIMIZE = 1, 2, 16
+# Wine's Windows versions, and the style Qt picks on each.
+WINDOWS_STYLES = [("win10", "windowsvista"), ("win11", "windows11")]
 WINE_PREFIX_TIMEOUT = 120.0  # seconds to make a new Wine prefix (about 10 here)
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                         "windows", "wine-run.sh")
@@ -119,9 +118,10 @@ class WineDesktop(realwindow.Desktop):
 
 
 class WineWindowTest(RealWindowTest):
-    def __init__(self, desktop, screenshots):
+    def __init__(self, desktop, screenshots, style_probe=None):
         super().__init__(desktop)
         self.screenshots = screenshots
+        self.style_probe = style_probe
 
     def open_window(self, label, arguments):
         """As on Linux, and the frame Windows gives the window can neither resize nor maximise.
@@ -146,12 +146,19 @@ class WineWindowTest(RealWindowTest):
     def identity(self, program):
         """Nothing to match: Windows has no desktop entry, and Wine names the X window itself."""
 
-    def shoot(self, name):
+    def shoot(self, name, window=None):
+        """The screen, or the window with the frame the window manager gives it."""
         if self.screenshots:
             os.makedirs(self.screenshots, exist_ok=True)
             path = os.path.join(self.screenshots, name)
-            self.d.screenshot(path)
+            self.d.screenshot(path, window and self.framed_area(window))
             print(f"screenshot: {path}", flush=True)
+
+    def framed_area(self, window):
+        x, y, w, h = self.d.geometry(window)
+        extents = window.get_full_property(self.d.atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+        left, right, top, bottom = list(extents.value) if extents is not None else (0, 0, 0, 0)
+        return x - left, y - top, w + left + right, h + top + bottom
 
     def icon(self, program):
         sizes = self.d.icon_sizes(program.window)
@@ -189,25 +196,40 @@ class WineWindowTest(RealWindowTest):
         self.shoot("windows-window.png")
         self.error_box_picture(third)
         self.close(third)
+        for version, style in WINDOWS_STYLES:
+            self.look(version, style)
 
-
-class PackageCheck(WineWindowTest):
-    def run(self):
-        program = self.d.launch("packaged program", [])
-        program.window, (x, y, w, h) = self.d.wait_for_window(program, "Convert!")
-        self.ok(f"the packaged program opened its window, {w}x{h}")
-        self.icon(program)
+    def look(self, version, style):
+        """With Wine's Windows version set, Qt picks the style of that Windows: the window in it."""
+        wine = [self.d.program] + (self.d.wine_arguments[:2] if self.d.wine_arguments[0] == "--qt"
+                                   else [])
+        env = self.d.wine_environment()
+        subprocess.run(wine[:1] + ["winecfg", "/v", version], env=env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=STEP_TIMEOUT * 3)
+        probe = subprocess.run(wine + [self.style_probe], env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=STEP_TIMEOUT * 3)
+        line = probe.stdout.strip()
+        self.check(line.startswith(f"style={style} "),
+                   f"Windows {version}: style_probe printed {line!r}, want style={style}\n"
+                   f"{probe.stderr[-2000:]}")
+        self.ok(f"Windows {version}: Qt picks the {style} style ({line})")
+        program = self.open_window(f"{style} copy", [])
+        self.convert(program, "255", direction_tabs=0)
+        self.wait_for_history(program, "255 ----> 11111111\n")
+        self.d.click(program.window, realwindow.DECIMAL_INPUT)
+        time.sleep(0.5)  # let it paint
+        self.shoot(f"windows-{style}.png", program.window)
         self.close(program)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="radix-convert.exe")
-    parser.add_argument("--qt", help="the Qt for Windows whose DLLs the program uses; none for a "
-                                     "packaged program, which brings its own")
+    parser.add_argument("--qt", required=True, help="the Qt for Windows whose DLLs it uses")
+    parser.add_argument("--style-probe", required=True, help="style_probe.exe")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this test")
-    parser.add_argument("--package-check", action="store_true",
-                        help="only check that the program opens its window and closes")
     parser.add_argument("--artifacts", help="folder for a screenshot and logs when a check fails")
     parser.add_argument("--screenshots", help="folder for pictures of the window and error box")
     options = parser.parse_args()
@@ -217,21 +239,25 @@ def main():
         print(f"FAIL: no program {exe}")
         return 1
 
-    if options.artifacts:
-        realwindow.remove_artifacts(options.artifacts)
     work_dir = tempfile.mkdtemp(prefix="radix-winewindow-")
     desktop = WineDesktop(work_dir, options.artifacts, exe, options.qt,
                           os.path.abspath(options.prefix))
-    test = (PackageCheck if options.package_check else WineWindowTest)(desktop,
-                                                                      options.screenshots)
+    test = WineWindowTest(desktop, options.screenshots, os.path.abspath(options.style_probe))
+    return run_on_the_desktop(desktop, test, options.artifacts)
+
+
+def run_on_the_desktop(desktop, test, artifacts):
+    """Starts the Wine desktop, runs the test on it and reports; returns the exit code."""
+    if artifacts:
+        realwindow.remove_artifacts(artifacts)
 
     def body():
         desktop.start()
         test.run()
 
     return realwindow.run_and_report(
-        body, test.passed, work_dir,
-        on_failure=lambda: realwindow.diagnose(desktop, options.artifacts), clean_up=desktop.close)
+        body, test.passed, desktop.work_dir,
+        on_failure=lambda: realwindow.diagnose(desktop, artifacts), clean_up=desktop.close)
 
 
 if __name__ == "__main__":

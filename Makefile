@@ -72,7 +72,7 @@ test-debian: setup-debian-root
 package-debian: setup-debian-root
 	scripts/debian-root.sh $(SUITE) make package JOBS=$(JOBS)
 	mkdir -p build/debian
-	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/build/default/*.deb build/debian/
+	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/$(BUILD_DIR)/*.deb build/debian/
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
 # builds once (about 8 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On

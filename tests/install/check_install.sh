@@ -50,7 +50,8 @@ fi
 # Releases are listed newest first.
 release=$(sed -n 's/.*<release [^>]*version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 [ "$release" = "$version" ] ||
-    { echo "the metainfo's newest release is '$release', the project's version is $version"; exit 1; }
+    { echo "the metainfo's newest release is '$release', the project's version is $version"
+      exit 1; }
 echo "metainfo's newest release is the project's version $version"
 for size in $icon_sizes; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/radix-convert.png" |
@@ -58,6 +59,7 @@ for size in $icon_sizes; do
         { echo "icon ${size}x${size} is not a $size-pixel PNG"; exit 1; }
 done
 echo "icons are PNGs of the right sizes"
-file "$prefix/share/icons/hicolor/scalable/apps/radix-convert.svg" | grep -q "SVG Scalable Vector Graphics" ||
+file "$prefix/share/icons/hicolor/scalable/apps/radix-convert.svg" |
+    grep -q "SVG Scalable Vector Graphics" ||
     { echo "the scalable icon is not an SVG"; exit 1; }
 echo "scalable icon is an SVG"

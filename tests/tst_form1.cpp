@@ -145,6 +145,25 @@ private:
             qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
         return face;
     }
+    // Presses "Convert!" for an input that opens the real error box, with its own event loop, and
+    // has what is given done while the box is open; then the box is closed. A box still open after
+    // 5 s is closed all the same.
+    void convertBehindTheBox(const std::function<void(QWidget* modal)>& whileOpen) {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                whileOpen(modal);
+                modal->close();
+            }
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        watchdog.start(5000);
+        get<QPushButton>("btnConvert")->click();
+    }
     // The width each page shows, or 0 where none is checked; -1 if pages disagree.
     int shownWidth() const {
         int shown[3] = {0, 0, 0};
@@ -1010,10 +1029,7 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
     QAccessibleInterface* button = accessible(get("btnConvert"));
     QString boxText;
     QString inputSeen;
-    QTimer::singleShot(0, [&] {
-        auto* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
+    convertBehindTheBox([&](QWidget* modal) {
         boxText = modal->findChild<QLabel*>("qt_msgbox_label")->text();
         input->setText(QAccessible::Value, "255");
         input->editableTextInterface()->insertText(0, "1");
@@ -1021,16 +1037,7 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTest::qWait(300); // longer than the button's animated press
         inputSeen = box("txtFromDecInput")->Text();
-        modal->close();
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    watchdog.start(5000);
-    get<QPushButton>("btnConvert")->click();
     QVERIFY2(!boxText.isEmpty(), "no error box opened");
     QCOMPARE(inputSeen, "12z");
     QCOMPARE(box("txtFromDecInput")->textCursor().hasSelection(), false);
@@ -1104,23 +1111,11 @@ void TestForm1::anOpenBoxHoldsEveryClientAction() {
     const QStringList before = state();
     box("txtFromDecInput")->setText("12z");
     QStringList behindTheBox;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
+    convertBehindTheBox([&](QWidget* /*modal*/) {
         act();
         QTest::qWait(300); // longer than a button's animated press
         behindTheBox = state();
-        modal->close();
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    watchdog.start(5000);
-    get<QPushButton>("btnConvert")->click();
     QCOMPARE(behindTheBox, before);
     QCOMPARE(state(), before);
     QCOMPARE(history(), "7 ----> 111\n");

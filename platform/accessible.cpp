@@ -1,15 +1,19 @@
 #include "platform/accessible.h"
 
+#include "platform/radiobutton.h"
 #include "platform/textbox.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QHash>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 
 namespace platform {
 
@@ -52,11 +56,23 @@ private:
     QPointer<QWidget> window_;
 };
 
+// A widget as Qt tells it, whose actions (focusing it, for one) an open modal box holds as it
+// holds keys and clicks.
+class HeldWidgetAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    void doAction(const QString& actionName) override {
+        if (!isHeldByModalBox(widget()))
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
 // A top-level window: a frame named by its title, with its announcement as its last child.
-class WindowAccessible : public QAccessibleWidget {
+class WindowAccessible : public HeldWidgetAccessible {
 public:
     explicit WindowAccessible(QWidget* window)
-        : QAccessibleWidget(window, QAccessible::Window)
+        : HeldWidgetAccessible(window, QAccessible::Window)
         , announcement_(QAccessible::registerAccessibleInterface(new Announcement(window))) {}
     ~WindowAccessible() override { QAccessible::deleteAccessibleInterface(announcement_); }
 
@@ -64,14 +80,14 @@ public:
         return QAccessible::accessibleInterface(announcement_);
     }
 
-    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+    int childCount() const override { return HeldWidgetAccessible::childCount() + 1; }
     QAccessibleInterface* child(int index) const override {
-        return index == QAccessibleWidget::childCount() ? announcement()
-                                                        : QAccessibleWidget::child(index);
+        return index == HeldWidgetAccessible::childCount() ? announcement()
+                                                           : HeldWidgetAccessible::child(index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child == announcement() ? QAccessibleWidget::childCount()
-                                       : QAccessibleWidget::indexOfChild(child);
+        return child == announcement() ? HeldWidgetAccessible::childCount()
+                                       : HeldWidgetAccessible::indexOfChild(child);
     }
 
 private:
@@ -85,49 +101,307 @@ bool isTabControlStack(const QWidget* widget) {
 
 // Qt's tab control hands its focus to its tab strip, which clients see as focusable in its own
 // right; the container itself never holds the focus.
-class FocusProxiedAccessible : public QAccessibleWidget {
+class FocusProxiedAccessible : public HeldWidgetAccessible {
 public:
     explicit FocusProxiedAccessible(QWidget* widget)
-        : QAccessibleWidget(widget) {}
+        : HeldWidgetAccessible(widget) {}
 
     QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
+        QAccessible::State state = HeldWidgetAccessible::state();
         state.focusable = false;
         return state;
     }
 };
 
+// A control's text as a screen reader reads it: without the '&' before its mnemonic letter, where
+// "&&" stands for a plain '&'.
+QString withoutMnemonicMark(const QString& text) {
+    QString read;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        read += text[i];
+    }
+    return read;
+}
+
+// A radio button as Qt tells one: named by its text, checkable, toggled by its action. Qt's own
+// interface would toggle it behind an open modal box.
+class RadioButtonAccessible : public HeldWidgetAccessible {
+public:
+    explicit RadioButtonAccessible(RadioButton* button)
+        : HeldWidgetAccessible(button, QAccessible::RadioButton) {
+        addControllingSignal(QStringLiteral("toggled(bool)"));
+    }
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return withoutMnemonicMark(button()->text());
+        return HeldWidgetAccessible::text(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = HeldWidgetAccessible::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QRect rect() const override {
+        if (!button()->isVisible())
+            return {};
+        return button()->clickRect().translated(button()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << toggleAction();
+        return names + HeldWidgetAccessible::actionNames();
+    }
+
+    void doAction(const QString& actionName) override {
+        if (!widget()->isEnabled() || isHeldByModalBox(widget()))
+            return;
+        if (actionName == toggleAction())
+            button()->toggle();
+        else if (actionName == pressAction())
+            button()->animateClick();
+        else
+            HeldWidgetAccessible::doAction(actionName);
+    }
+
+private:
+    RadioButton* button() const { return static_cast<RadioButton*>(widget()); }
+};
+
+// One tab of a tab strip, as Qt tells it: a page tab named by its text, pressed to show its page.
+class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TabAccessible(QTabBar* tabs, int index)
+        : tabs_(tabs)
+        , index_(index) {}
+
+    int index() const { return index_; }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+    bool isValid() const override { return tabs_ && index_ < tabs_->count(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(tabs_.data());
+    }
+    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+
+    QAccessible::State state() const override {
+        if (!isValid()) {
+            QAccessible::State invalid;
+            invalid.invalid = true;
+            return invalid;
+        }
+        QAccessible::State state = parent()->state();
+        state.focused = index_ == tabs_->currentIndex();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        state.selectable = true;
+        state.selected = state.focused;
+#endif
+        return state;
+    }
+
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        return tabs_->tabRect(index_).translated(tabs_->mapToGlobal(QPoint(0, 0)));
+    }
+
+    QString text(QAccessible::Text type) const override {
+        if (!isValid())
+            return {};
+        switch (type) {
+        case QAccessible::Name: {
+            const QString name = tabs_->accessibleTabName(index_);
+            return name.isEmpty() ? withoutMnemonicMark(tabs_->tabText(index_)) : name;
+        }
+        case QAccessible::Description:
+            return tabs_->tabToolTip(index_);
+        case QAccessible::Help:
+            return tabs_->tabWhatsThis(index_);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text /*type*/, const QString& /*text*/) override {}
+
+    QStringList actionNames() const override {
+        return {pressAction()};
+    }
+    void doAction(const QString& actionName) override {
+        if (isValid() && actionName == pressAction() && !isHeldByModalBox(tabs_))
+            tabs_->setCurrentIndex(index_);
+    }
+    QStringList keyBindingsForAction(const QString& /*actionName*/) const override {
+        return {};
+    }
+
+private:
+    QPointer<QTabBar> tabs_;
+    int index_;
+};
+
+// A tab strip as Qt tells it: a page tab list named after the page it shows, holding its tabs and
+// then its two scroll buttons; a client chooses a page by pressing or selecting its tab. Qt's own
+// interface would change the page behind an open modal box.
+class TabBarAccessible : public HeldWidgetAccessible
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    ,
+                         public QAccessibleSelectionInterface
+#endif
+{
+public:
+    explicit TabBarAccessible(QTabBar* tabs)
+        : HeldWidgetAccessible(tabs, QAccessible::PageTabList) {}
+    ~TabBarAccessible() override {
+        for (QAccessible::Id id : std::as_const(tabInterfaces_))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text type) const override {
+        const QAccessibleInterface* shown = tab(tabs()->currentIndex());
+        return type == QAccessible::Name && shown ? shown->text(type) : QString();
+    }
+
+    int childCount() const override {
+        return tabs()->count() + 2;
+    }
+
+    QAccessibleInterface* child(int index) const override {
+        if (index >= 0 && index < tabs()->count())
+            return tab(index);
+        const int button = index - tabs()->count();
+        if (button == 0 || button == 1)
+            return QAccessible::queryAccessibleInterface(scrollButton(button));
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int button : {0, 1})
+            if (child->object() && child->object() == scrollButton(button))
+                return tabs()->count() + button;
+        if (child->role() == QAccessible::PageTab && child->parent() == this)
+            return static_cast<const TabAccessible*>(child)->index();
+        return -1;
+    }
+
+    QAccessibleInterface* focusChild() const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* shown = child(i); shown && shown->state().focused)
+                return shown;
+        return nullptr;
+    }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::SelectionInterface)
+            return static_cast<QAccessibleSelectionInterface*>(this);
+        return HeldWidgetAccessible::interface_cast(type);
+    }
+
+    int selectedItemCount() const override {
+        return tabs()->currentIndex() >= 0 ? 1 : 0;
+    }
+    QList<QAccessibleInterface*> selectedItems() const override {
+        if (QAccessibleInterface* shown = selectedItem(0))
+            return {shown};
+        return {};
+    }
+    QAccessibleInterface* selectedItem(int selectionIndex) const override {
+        return selectionIndex == 0 ? tab(tabs()->currentIndex()) : nullptr;
+    }
+    bool isSelected(QAccessibleInterface* childItem) const override {
+        return childItem && childItem == selectedItem(0);
+    }
+    bool select(QAccessibleInterface* childItem) override {
+        const int index = indexOfChild(childItem);
+        if (index < 0 || index >= tabs()->count() || isHeldByModalBox(tabs()))
+            return false;
+        tabs()->setCurrentIndex(index);
+        return true;
+    }
+    bool unselect(QAccessibleInterface* /*childItem*/) override {
+        return false;
+    }
+    bool selectAll() override {
+        return false;
+    }
+    bool clear() override {
+        return false;
+    }
+#endif
+
+private:
+    QTabBar* tabs() const {
+        return static_cast<QTabBar*>(widget());
+    }
+
+    // Qt's tab strip names its scroll buttons so.
+    QToolButton* scrollButton(int button) const {
+        return tabs()->findChild<QToolButton*>(button == 0 ? QStringLiteral("ScrollLeftButton")
+                                                           : QStringLiteral("ScrollRightButton"),
+                                               Qt::FindDirectChildrenOnly);
+    }
+
+    QAccessibleInterface* tab(int index) const {
+        if (index < 0 || index >= tabs()->count())
+            return nullptr;
+        if (const QAccessible::Id id = tabInterfaces_.value(index))
+            return QAccessible::accessibleInterface(id);
+        auto* tab = new TabAccessible(tabs(), index);
+        tabInterfaces_.insert(index, QAccessible::registerAccessibleInterface(tab));
+        return tab;
+    }
+
+    mutable QHash<int, QAccessible::Id> tabInterfaces_;
+};
+
 // Offsets count the characters of the text, lines ending in '\n', as Qt's own text boxes do.
-class TextBoxAccessible : public QAccessibleWidget,
+class TextBoxAccessible : public HeldWidgetAccessible,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface {
 public:
     explicit TextBoxAccessible(TextBox* box)
-        : QAccessibleWidget(box, QAccessible::EditableText) {}
+        : HeldWidgetAccessible(box, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
         if (type == QAccessible::EditableTextInterface)
             return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
+        return HeldWidgetAccessible::interface_cast(type);
     }
 
     QString text(QAccessible::Text type) const override {
         if (type == QAccessible::Value)
             return text(0, characterCount());
-        return QAccessibleWidget::text(type);
+        return HeldWidgetAccessible::text(type);
     }
 
     void setText(QAccessible::Text type, const QString& text) override {
         if (type == QAccessible::Value)
             edit(0, characterCount(), text);
         else
-            QAccessibleWidget::setText(type, text);
+            HeldWidgetAccessible::setText(type, text);
     }
 
     QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
+        QAccessible::State state = HeldWidgetAccessible::state();
         state.selectableText = true;
         state.multiLine = true;
         if (box()->isReadOnly())
@@ -244,11 +518,16 @@ private:
 QAccessibleInterface* accessibleInterface(const QString& className, QObject* object) {
     if (className == QLatin1String(TextBox::staticMetaObject.className()))
         return new TextBoxAccessible(static_cast<TextBox*>(object));
+    if (className == QLatin1String(RadioButton::staticMetaObject.className()))
+        return new RadioButtonAccessible(static_cast<RadioButton*>(object));
+    // The program's factory is asked before Qt's own, most recently installed first.
+    if (className == QLatin1String("QTabBar"))
+        return new TabBarAccessible(static_cast<QTabBar*>(object));
     auto* widget = qobject_cast<QWidget*>(object);
     // The tab strip already tells which page shows; the stack that holds the pages one over the
     // other is layout only, as a filler is, and each page is a panel.
     if (className == QLatin1String("QStackedWidget") && isTabControlStack(widget))
-        return new QAccessibleWidget(widget, QAccessible::Client);
+        return new HeldWidgetAccessible(widget, QAccessible::Client);
     // Asked for the plain widget class, Qt has no interface of its own for the object's class.
     if (className != QLatin1String("QWidget") || !widget)
         return nullptr;
@@ -257,7 +536,7 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     if (widget->focusProxy())
         return new FocusProxiedAccessible(widget);
     if (isTabControlStack(widget->parentWidget()))
-        return new QAccessibleWidget(widget, QAccessible::Pane);
+        return new HeldWidgetAccessible(widget, QAccessible::Pane);
     return nullptr;
 }
 

@@ -18,6 +18,9 @@ namespace platform {
 //   TextBox::selectionForAssistiveClients gives, and every edit a client asks for goes through
 //   TextBox::editOnBehalfOfClient, so read-only boxes refuse it and casing applies; while a
 //   modal box holds the window, a client neither edits the text nor moves its caret or selection.
+// - a RadioButton and a tab strip are told as Qt tells them, except that an open modal box holds
+//   their actions: a client then neither checks a button nor changes the page. Every other
+//   interface the program installs refuses its actions (focusing, for one) then too.
 // Qt forgets its factories with the application object: each new one needs them installed again.
 void installAccessibleInterfaces();
 

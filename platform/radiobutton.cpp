@@ -1,8 +1,16 @@
 #include "platform/radiobutton.h"
 
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 namespace platform {
+
+QRect RadioButton::clickRect() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, this);
+}
 
 void RadioButton::keyPressEvent(QKeyEvent* event) {
     // Qt's own move first: it goes up or down wherever the group has a button there.

@@ -14,6 +14,9 @@ class RadioButton : public QRadioButton {
 public:
     using QRadioButton::QRadioButton;
 
+    // Where a click checks the button, in its own coordinates, as the style lays it out.
+    QRect clickRect() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };

@@ -112,6 +112,8 @@ private slots:
     void clientSelectionsStayWithinTheText();
     void scrollingToTextShowsItWithoutMovingTheCaret();
     void anOpenBoxHoldsClientsToo();
+    void anOpenBoxHoldsEveryClientAction_data();
+    void anOpenBoxHoldsEveryClientAction();
     void controlTreeMatchesTheDesign();
     void geometryFollowsTheDesignUnits();
     void groupFramesClearTheirControls_data();
@@ -142,6 +144,25 @@ private:
         if (!face)
             qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
         return face;
+    }
+    // Presses "Convert!" for an input that opens the real error box, with its own event loop, and
+    // has what is given done while the box is open; then the box is closed. A box still open after
+    // 5 s is closed all the same.
+    void convertBehindTheBox(const std::function<void(QWidget* modal)>& whileOpen) {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                whileOpen(modal);
+                modal->close();
+            }
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        watchdog.start(5000);
+        get<QPushButton>("btnConvert")->click();
     }
     // The width each page shows, or 0 where none is checked; -1 if pages disagree.
     int shownWidth() const {
@@ -1008,10 +1029,7 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
     QAccessibleInterface* button = accessible(get("btnConvert"));
     QString boxText;
     QString inputSeen;
-    QTimer::singleShot(0, [&] {
-        auto* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
+    convertBehindTheBox([&](QWidget* modal) {
         boxText = modal->findChild<QLabel*>("qt_msgbox_label")->text();
         input->setText(QAccessible::Value, "255");
         input->editableTextInterface()->insertText(0, "1");
@@ -1019,16 +1037,7 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTest::qWait(300); // longer than the button's animated press
         inputSeen = box("txtFromDecInput")->Text();
-        modal->close();
     });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    watchdog.start(5000);
-    get<QPushButton>("btnConvert")->click();
     QVERIFY2(!boxText.isEmpty(), "no error box opened");
     QCOMPARE(inputSeen, "12z");
     QCOMPARE(box("txtFromDecInput")->textCursor().hasSelection(), false);
@@ -1037,6 +1046,81 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
     input->setText(QAccessible::Value, "255");
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(history(), "7 ----> 111\n255 ----> 11111111\n");
+}
+
+void TestForm1::anOpenBoxHoldsEveryClientAction_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("toggle a direction") << "toggle"
+                                        << "radioButtonFromDecToHex";
+    QTest::newRow("press a direction") << "press"
+                                       << "radioButtonFromDecToHex";
+    QTest::newRow("focus a direction") << "focus"
+                                       << "radioButtonFromDecToHex";
+    QTest::newRow("focus the input") << "focus"
+                                     << "txtFromDecInput";
+    QTest::newRow("press a page tab") << "press tab"
+                                      << "From Binary";
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    QTest::newRow("select a page tab") << "select tab"
+                                       << "From Hexadecimal";
+#endif
+}
+
+// What a client can do to the window besides editing text or pressing "Convert!": check a
+// direction, show another page, move the focus. None of it happens behind an open error box; the
+// same action works once the box is closed.
+void TestForm1::anOpenBoxHoldsEveryClientAction() {
+    QFETCH(QString, action);
+    QFETCH(QString, target);
+
+    recorder_.reset(); // the real box, with its own event loop
+    convert("radioButtonFromDecToBin", "7");
+    auto* tabs = get<QTabWidget>("tabControl1");
+    auto state = [&] {
+        QStringList checked;
+        for (QRadioButton* button : window_->findChildren<QRadioButton*>())
+            if (button->isChecked())
+                checked << button->objectName();
+        return QStringList{tabs->currentWidget()->objectName(),
+                           window_->focusWidget()->objectName(), checked.join(' ')};
+    };
+    auto act = [&] {
+        if (action.endsWith("tab")) {
+            QAccessibleInterface* strip = accessible(tabs->tabBar());
+            QAccessibleInterface* tab = nullptr;
+            for (int i = 0; i < strip->childCount(); ++i)
+                if (strip->child(i)->text(QAccessible::Name) == target)
+                    tab = strip->child(i);
+            QVERIFY(tab);
+            if (action == "press tab")
+                tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+            else
+                QVERIFY(strip->selectionInterface()->select(tab) !=
+                        platform::isHeldByModalBox(tabs));
+#endif
+            return;
+        }
+        const QString name = action == "toggle"  ? QAccessibleActionInterface::toggleAction()
+                             : action == "press" ? QAccessibleActionInterface::pressAction()
+                                                 : QAccessibleActionInterface::setFocusAction();
+        accessible(get(target))->actionInterface()->doAction(name);
+    };
+    const QStringList before = state();
+    box("txtFromDecInput")->setText("12z");
+    QStringList behindTheBox;
+    convertBehindTheBox([&](QWidget* /*modal*/) {
+        act();
+        QTest::qWait(300); // longer than a button's animated press
+        behindTheBox = state();
+    });
+    QCOMPARE(behindTheBox, before);
+    QCOMPARE(state(), before);
+    QCOMPARE(history(), "7 ----> 111\n");
+    act();
+    QTRY_VERIFY(state() != before);
 }
 
 void TestForm1::controlTreeMatchesTheDesign() {

@@ -163,8 +163,11 @@ class AccessibilityTest(realwindow.RealWindowTest):
         kind = event.type if event.type != "object:state-changed:showing" or event.detail1 \
             else "object:state-changed:hidden"
         # An announcement (Qt 6.8 on) carries its message; the source is the window.
-        name = event.any_data if kind == "object:announcement" else event.source.name
-        self.events.append((kind, name, event.source.getRole()))
+        try:
+            name = event.any_data if kind == "object:announcement" else event.source.name
+            self.events.append((kind, name, event.source.getRole()))
+        except GLib.GError:
+            pass  # told as it went away, as the error box's objects are when it closes
 
     def announced(self):
         """What was announced: from Qt 6.8 as announcements, before as notifications shown."""
@@ -337,20 +340,57 @@ class AccessibilityTest(realwindow.RealWindowTest):
             return [w for w in self.application_of_frame() if w is not None
                     and w.name == "Input Error"]
         error = wait_for("the input-error box", opened)[0]
+        shown = self.window_state()
         box.queryEditableText().setTextContents("255")
         self.do(convert, "press")
+        self.other_page_and_direction()
         pump_events(0.5)  # the button's animated press takes 100 ms
         self.check(self.text_of(box) == "12z",
                    f"a client changed the input behind the error box: {self.text_of(box)!r}")
         self.check(self.text_of(history) == before,
                    f"a command ran behind the error box: {self.text_of(history)!r}")
+        self.check(self.window_state() == shown, "behind the error box a client changed the "
+                                                 f"window from {shown} to {self.window_state()}")
         self.do(self.find(error, pyatspi.ROLE_PUSH_BUTTON, "OK"), "press")
         wait_for("the box to close", lambda: not opened())
         pump_events(0.3)
         self.check(self.text_of(history) == before, "a command ran once the box closed: "
                                                     f"{self.text_of(history)!r}")
-        self.ok("behind the open error box a client's new input and press of 'Convert!' were "
-                "refused; no command ran")
+        self.check(self.window_state() == shown,
+                   f"once the box closed the window was {self.window_state()}, not {shown}")
+        self.ok("behind the open error box a client's new input, press of 'Convert!', toggled "
+                "direction and chosen page were refused; no command ran")
+        # The same client actions, once the box is closed, are served.
+        self.other_page_and_direction()
+        wait_for("the client's direction and page", lambda: self.window_state() != shown)
+        self.ok(f"with the box closed the same actions were served: {self.window_state()}")
+
+    def window_state(self):
+        """The page shown and each page's checked directions, as a client reads them."""
+        tabs = self.find_all(self.frame, pyatspi.ROLE_PAGE_TAB)
+        shown = [t.name for t in tabs if t.getState().contains(pyatspi.STATE_FOCUSED)
+                 or t.getState().contains(pyatspi.STATE_SELECTED)]
+        checked = [b.name for page in PAGES
+                   for b in self.find_all(self.page(page), pyatspi.ROLE_RADIO_BUTTON)
+                   if b.name not in WIDTHS and b.getState().contains(pyatspi.STATE_CHECKED)]
+        return shown, checked
+
+    def other_page_and_direction(self):
+        """As a client: toggles the first page's unchecked direction, then chooses the second
+        page by pressing its tab and, where Qt offers selection on the tab list (Qt 6.5 on),
+        the third by selecting its tab."""
+        first = self.page(PAGES[0])
+        unchecked = [b for b in self.find_all(first, pyatspi.ROLE_RADIO_BUTTON)
+                     if b.name in DIRECTIONS[0] and not b.getState().contains(pyatspi.STATE_CHECKED)]
+        self.do(unchecked[0], "toggle", "press")
+        self.do(self.find(self.frame, pyatspi.ROLE_PAGE_TAB, PAGES[1]), "press")
+        tab_list = self.find(self.frame, pyatspi.ROLE_PAGE_TAB_LIST, None)
+        try:
+            selection = tab_list.querySelection()
+        except NotImplementedError:
+            return
+        tabs = [child.name for child in tab_list]
+        selection.selectChild(tabs.index(PAGES[2]))
 
     def application_of_frame(self):
         return self.frame.getApplication()

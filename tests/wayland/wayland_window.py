@@ -202,6 +202,11 @@ class ProtocolLog:
                 arguments = self.OBJECT.sub(r"\1@\2", arguments)
                 self.requests.append((line, f"{interface}@{number}", request, arguments))
 
+    def commits(self):
+        """The surface commits asked for: each is a new frame or state handed to the compositor."""
+        return [line for line, target, request, _ in self.requests
+                if target.startswith("wl_surface@") and request == "commit"]
+
     def mapped_toplevel(self):
         """(title, app id, buffer size, the log lines that show them) of the first top-level that
         set a title and attached a buffer after acknowledging its first configure; or None."""
@@ -317,7 +322,7 @@ def window_states(session, options, ok, requests):
     ok(f"the window kept its size, {sizes.pop()}, and its normal state after every request")
     segments = re.split(r"^windowstates: asking \w+$", log, flags=re.M)[1:]
     undrawn = [state for state, segment in zip(asked, segments)
-               if not re.search(r"-> wl_surface@\d+\.commit\(\)", segment)]
+               if not ProtocolLog(segment).commits()]
     if undrawn:
         raise Failure(f"no new frame was committed after asking for {undrawn}")
     ok("a new frame was committed after each request")

@@ -90,8 +90,8 @@ class StatesPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "windowstates.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override {
-        return key == QLatin1String("radixwindowstates") ? new StatesDriver(specification)
+    QObject* create(const QString& key, const QString& parameters) override {
+        return key == QLatin1String("radixwindowstates") ? new StatesDriver(parameters)
                                                          : nullptr;
     }
 };

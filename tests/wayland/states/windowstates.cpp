@@ -91,8 +91,7 @@ class StatesPlugin : public QGenericPlugin {
 
 public:
     QObject* create(const QString& key, const QString& parameters) override {
-        return key == QLatin1String("radixwindowstates") ? new StatesDriver(parameters)
-                                                         : nullptr;
+        return key == QLatin1String("radixwindowstates") ? new StatesDriver(parameters) : nullptr;
     }
 };
 

@@ -12,22 +12,32 @@ namespace platform {
 
 namespace {
 
-// The first row in which the style draws a group's frame, found by drawing the frame alone.
-int drawnFrameTop(const QStyle* style, const QStyleOptionGroupBox& frame, const QWidget* widget) {
-    QImage image(frame.rect.size(), QImage::Format_ARGB32_Premultiplied);
+// A group's frame drawn by the style alone, at the origin of an image of the frame's size. The
+// frame is drawn apart from the painter that shows it, as a style need not follow the option's
+// rectangle or the painter's clip: Qt 6.8's Fusion puts the line at a fixed distance from the top
+// of the group's coordinates and clips the frame to a region of its own.
+QImage drawnFrame(const QStyle* style, const QStyleOptionGroupBox& group, const QSize& size,
+                  const QWidget* widget, qreal pixelRatio = 1) {
+    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
-    QStyleOptionGroupBox atOrigin = frame;
-    atOrigin.rect.moveTopLeft(QPoint(0, 0));
-    {
-        QPainter painter(&image);
-        style->drawComplexControl(QStyle::CC_GroupBox, &atOrigin, &painter, widget);
-    }
+    QStyleOptionGroupBox frame = group;
+    frame.subControls = QStyle::SC_GroupBoxFrame;
+    frame.rect = QRect(QPoint(0, 0), size);
+    QPainter painter(&image);
+    style->drawComplexControl(QStyle::CC_GroupBox, &frame, &painter, widget);
+    return image;
+}
+
+// The first row in which the style draws a group's frame.
+int drawnFrameTop(const QStyle* style, const QStyleOptionGroupBox& group, const QWidget* widget) {
+    const QImage image = drawnFrame(style, group, group.rect.size(), widget);
     // The middle half of the width: away from rounded corners.
     for (int y = 0; y < image.height(); ++y)
         for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
             if (qAlpha(image.pixel(x, y)) != 0)
-                return frame.rect.top() + y;
-    return frame.rect.top();
+                return group.rect.top() + y;
+    return group.rect.top();
 }
 
 } // namespace
@@ -52,13 +62,13 @@ void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     // stops short of the caption on both sides.
     const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
     const int gap = group->fontMetrics.averageCharWidth() / 2;
-    QStyleOptionGroupBox frame = *group;
-    frame.subControls = SC_GroupBoxFrame;
+    const QRect frame = group->rect.adjusted(0, -shift, 0, 0);
+    const qreal pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     painter->save();
     painter->setClipRegion(QRegion(group->rect) - caption.adjusted(-gap, 0, gap, 0),
                            Qt::IntersectClip);
-    frame.rect.adjust(0, -shift, 0, 0);
-    QProxyStyle::drawComplexControl(control, &frame, painter, widget);
+    painter->drawImage(frame.topLeft(),
+                       drawnFrame(baseStyle(), *group, frame.size(), widget, pixelRatio));
     painter->restore();
 
     QStyleOptionGroupBox rest = *group;
@@ -92,9 +102,7 @@ int WindowStyle::frameShift(const QStyleOptionGroupBox* group, const QWidget* wi
         return *known;
     const QScopedValueRollback measuring(measuring_, true);
     const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
-    QStyleOptionGroupBox frame = *group;
-    frame.subControls = SC_GroupBoxFrame;
-    const int shift = drawnFrameTop(baseStyle(), frame, widget) - caption.center().y();
+    const int shift = drawnFrameTop(baseStyle(), *group, widget) - caption.center().y();
     frameShifts_.insert(key, shift);
     return shift;
 }

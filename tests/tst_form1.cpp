@@ -1224,8 +1224,8 @@ void TestForm1::controlTreeMatchesTheDesign() {
     QVERIFY(iconSizes.contains(QSize(32, 32)));
 }
 
-// Whatever style draws the window, each group's frame line runs through its caption and clear
-// of the controls the design places in the group: none touches it.
+// Whatever style draws the window, each group's frame line runs through its caption, breaking
+// off around the text, and clear of the controls the design places in the group: none touches it.
 void TestForm1::groupFramesClearTheirControls_data() {
     QTest::addColumn<QString>("style");
     QTest::addColumn<bool>("framed");
@@ -1273,6 +1273,16 @@ void TestForm1::groupFramesClearTheirControls() {
                                     .arg(line)
                                     .arg(caption.top())
                                     .arg(caption.bottom())));
+            // The line stops short of the caption: across it, the line row shows only the text.
+            int across = 0;
+            for (int x = caption.left(); x <= caption.right(); ++x)
+                across += shown.pixel(x, line) != background;
+            QVERIFY2(across < caption.width() * 9 / 10,
+                     qPrintable(QString("%1: line drawn across the caption (%2 of %3 at %4)")
+                                    .arg(where)
+                                    .arg(across)
+                                    .arg(caption.width())
+                                    .arg(line)));
             for (QWidget* control : group->findChildren<QWidget*>())
                 QVERIFY2(control->y() > line + 1,
                          qPrintable(QString("%1 touches the line of %2 (%3 at %4)")

@@ -11,7 +11,13 @@ if [ -z "$version" ] || [ "$version" -lt 14 ] || [ "$version" -gt 22 ]; then
         "with (14 to 22): format check skipped"
     exit 0
 fi
-files=$(git ls-files '*.cpp' '*.h')
+# A copy of the tree without its repository (as in a root of scripts/debian-root.sh) is read
+# from the file system, build folders left out.
+if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    files=$(git ls-files '*.cpp' '*.h')
+else
+    files=$(find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+fi
 # shellcheck disable=SC2086 # one word a file: the tree's file names hold no blanks
 clang-format --dry-run --Werror $files
 echo "every C++ file is as clang-format $version writes it"

@@ -120,7 +120,9 @@ struct Corpus {
                 texts->qt.push_back(QString::fromStdString(texts->plain.back()));
             }
     }
-    const Texts& in(int radix) const { return radix == 10 ? decimal : radix == 2 ? binary : hex; }
+    const Texts& in(int radix) const {
+        return radix == 10 ? decimal : radix == 2 ? binary : hex;
+    }
 };
 
 using Routine = QString (*)(const QString&, const Conversion::ReportInputError&);

@@ -88,7 +88,9 @@ public:
         , history_(child<platform::TextBox>(window, "txtFromDecResult")->document()) {}
 
     // The lines in the history: every line ends in a line break, so the last block is empty.
-    int lines() const { return history_->blockCount() - 1; }
+    int lines() const {
+        return history_->blockCount() - 1;
+    }
 
     // One command, alternating between the two directions so that lines of both lengths build up.
     // Returns the time of the command and of the repaint, in microseconds.

@@ -28,24 +28,42 @@ public:
     explicit Announcement(QWidget* window)
         : window_(window) {}
 
-    bool isValid() const override { return window_; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
+    bool isValid() const override {
+        return window_;
+    }
+    QObject* object() const override {
+        return nullptr;
+    }
+    QWindow* window() const override {
+        return window_ ? window_->windowHandle() : nullptr;
+    }
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(window_);
     }
-    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
-    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
+    QAccessibleInterface* child(int /*index*/) const override {
+        return nullptr;
+    }
+    int childCount() const override {
+        return 0;
+    }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override {
+        return -1;
+    }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override {
+        return nullptr;
+    }
     QString text(QAccessible::Text type) const override {
         if (type != QAccessible::Name || !window_)
             return {};
         return window_->property(announcementProperty).toString();
     }
     void setText(QAccessible::Text /*type*/, const QString& /*text*/) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QRect rect() const override {
+        return {};
+    }
+    QAccessible::Role role() const override {
+        return QAccessible::Notification;
+    }
     QAccessible::State state() const override {
         QAccessible::State state;
         state.invisible = text(QAccessible::Name).isEmpty();
@@ -74,13 +92,17 @@ public:
     explicit WindowAccessible(QWidget* window)
         : HeldWidgetAccessible(window, QAccessible::Window)
         , announcement_(QAccessible::registerAccessibleInterface(new Announcement(window))) {}
-    ~WindowAccessible() override { QAccessible::deleteAccessibleInterface(announcement_); }
+    ~WindowAccessible() override {
+        QAccessible::deleteAccessibleInterface(announcement_);
+    }
 
     QAccessibleInterface* announcement() const {
         return QAccessible::accessibleInterface(announcement_);
     }
 
-    int childCount() const override { return HeldWidgetAccessible::childCount() + 1; }
+    int childCount() const override {
+        return HeldWidgetAccessible::childCount() + 1;
+    }
     QAccessibleInterface* child(int index) const override {
         return index == HeldWidgetAccessible::childCount() ? announcement()
                                                            : HeldWidgetAccessible::child(index);
@@ -173,7 +195,9 @@ public:
     }
 
 private:
-    RadioButton* button() const { return static_cast<RadioButton*>(widget()); }
+    RadioButton* button() const {
+        return static_cast<RadioButton*>(widget());
+    }
 };
 
 // One tab of a tab strip, as Qt tells it: a page tab named by its text, pressed to show its page.
@@ -183,23 +207,39 @@ public:
         : tabs_(tabs)
         , index_(index) {}
 
-    int index() const { return index_; }
+    int index() const {
+        return index_;
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ActionInterface)
             return static_cast<QAccessibleActionInterface*>(this);
         return nullptr;
     }
-    bool isValid() const override { return tabs_ && index_ < tabs_->count(); }
-    QObject* object() const override { return nullptr; }
+    bool isValid() const override {
+        return tabs_ && index_ < tabs_->count();
+    }
+    QObject* object() const override {
+        return nullptr;
+    }
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(tabs_.data());
     }
-    QAccessibleInterface* child(int /*index*/) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface* /*child*/) const override { return -1; }
-    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessibleInterface* child(int /*index*/) const override {
+        return nullptr;
+    }
+    int childCount() const override {
+        return 0;
+    }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override {
+        return -1;
+    }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override {
+        return nullptr;
+    }
+    QAccessible::Role role() const override {
+        return QAccessible::PageTab;
+    }
 
     QAccessible::State state() const override {
         if (!isValid()) {
@@ -437,9 +477,13 @@ public:
             choose(range(startOffset, endOffset));
     }
 
-    int cursorPosition() const override { return box()->textCursor().position(); }
+    int cursorPosition() const override {
+        return box()->textCursor().position();
+    }
 
-    void setCursorPosition(int position) override { choose(range(position, position)); }
+    void setCursorPosition(int position) override {
+        choose(range(position, position));
+    }
 
     QString text(int startOffset, int endOffset) const override {
         return range(startOffset, endOffset)
@@ -451,7 +495,9 @@ public:
     // Qt finds the boundaries in text(0, characterCount()) as it does for its line edits, with a
     // line ending after its '\n' and the text between two words a word of its own.
 
-    int characterCount() const override { return box()->characterCount(); }
+    int characterCount() const override {
+        return box()->characterCount();
+    }
 
     QRect characterRect(int offset) const override {
         const QRect caret = box()->cursorRect(range(offset, offset));
@@ -488,14 +534,18 @@ public:
         edit(startOffset, endOffset, QString());
     }
 
-    void insertText(int offset, const QString& text) override { edit(offset, offset, text); }
+    void insertText(int offset, const QString& text) override {
+        edit(offset, offset, text);
+    }
 
     void replaceText(int startOffset, int endOffset, const QString& text) override {
         edit(startOffset, endOffset, text);
     }
 
 private:
-    TextBox* box() const { return static_cast<TextBox*>(widget()); }
+    TextBox* box() const {
+        return static_cast<TextBox*>(widget());
+    }
 
     // A caret or selection the client chose, told as it is from now on.
     void choose(const QTextCursor& cursor) {

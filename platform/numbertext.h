@@ -14,8 +14,12 @@ namespace platform {
 class Exception : public std::exception {
 public:
     explicit Exception(QString message);
-    const QString& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return utf8_.constData(); }
+    const QString& Message() const noexcept {
+        return message_;
+    }
+    const char* what() const noexcept override {
+        return utf8_.constData();
+    }
 
 private:
     QString message_;

@@ -50,7 +50,9 @@ public:
     // With upper-case casing every letter is stored in capitals: typed, pasted, dropped, entered
     // through an input method, or set by the program.
     void setUpperCaseCharacterCasing(bool upperCase);
-    bool hasUpperCaseCharacterCasing() const { return upperCase_; }
+    bool hasUpperCaseCharacterCasing() const {
+        return upperCase_;
+    }
 
     // A hidden selection is drawn only while the box has the input focus.
     void setHideSelection(bool hide);

@@ -125,7 +125,9 @@ struct Painted {
         text = standsOutMost(image.copy(0, 0, image.width(), std::min(firstLine, image.height())),
                              background);
     }
-    double ratio() const { return contrast(text, background); }
+    double ratio() const {
+        return contrast(text, background);
+    }
 
     QImage image;
     QColor background;

@@ -19,8 +19,12 @@ private slots:
     void failureShowsOneBoxAndKeepsTheFields();
 
 private:
-    static qint64 userNum() { return Conversion::userNum; }
-    static QString output() { return Conversion::output; }
+    static qint64 userNum() {
+        return Conversion::userNum;
+    }
+    static QString output() {
+        return Conversion::output;
+    }
     static void resetFields() {
         Conversion::userNum = 0;
         Conversion::output = QString();

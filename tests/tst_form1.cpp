@@ -126,8 +126,12 @@ private:
     template <typename T = QWidget> T* get(const QString& name) const {
         return driver::control<T>(*window_, name);
     }
-    TextBox* box(const QString& name) const { return get<TextBox>(name); }
-    QRadioButton* radio(const QString& name) const { return get<QRadioButton>(name); }
+    TextBox* box(const QString& name) const {
+        return get<TextBox>(name);
+    }
+    QRadioButton* radio(const QString& name) const {
+        return get<QRadioButton>(name);
+    }
 
     void convert(const QString& direction, const QString& input) {
         driver::convert(*window_, direction, input);

@@ -133,14 +133,20 @@ public:
         return garbage();
     }
 
-    quint32 bounded(quint32 n) { return random_.bounded(n); }
+    quint32 bounded(quint32 n) {
+        return random_.bounded(n);
+    }
 
 private:
     QString pick(std::initializer_list<const char*> choices) {
         return QString::fromUtf8(*(choices.begin() + random_.bounded(int(choices.size()))));
     }
-    qint64 value() { return qint64(random_.generate64()) >> random_.bounded(64); }
-    QString decimal() { return QString::number(value()); }
+    qint64 value() {
+        return qint64(random_.generate64()) >> random_.bounded(64);
+    }
+    QString decimal() {
+        return QString::number(value());
+    }
     QString pattern(int radix) {
         QString digits = QString::number(quint64(value()), radix);
         if (random_.bounded(2))

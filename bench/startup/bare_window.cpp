@@ -32,8 +32,12 @@ public:
         x_ = metrics.averageCharWidth() / 5.0;
         y_ = metrics.height() / 13.0;
     }
-    int x(int units) const { return qRound(units * x_); }
-    int y(int units) const { return qRound(units * y_); }
+    int x(int units) const {
+        return qRound(units * x_);
+    }
+    int y(int units) const {
+        return qRound(units * y_);
+    }
     QRect rect(int left, int top, int width, int height) const {
         return {x(left), y(top), x(width), y(height)};
     }

@@ -21,9 +21,26 @@ namespace {
 
 const char* const announcementProperty = "platform_announcement";
 
+// An object with no children of its own, as the announcement and a page tab are.
+class LeafAccessible : public QAccessibleInterface {
+public:
+    QAccessibleInterface* child(int /*index*/) const override {
+        return nullptr;
+    }
+    int childCount() const override {
+        return 0;
+    }
+    int indexOfChild(const QAccessibleInterface* /*child*/) const override {
+        return -1;
+    }
+    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override {
+        return nullptr;
+    }
+};
+
 // What announce() last said in the window: a notification that shows whenever it has something
 // to say, which a screen reader speaks wherever the focus is.
-class Announcement : public QAccessibleInterface {
+class Announcement : public LeafAccessible {
 public:
     explicit Announcement(QWidget* window)
         : window_(window) {}
@@ -39,18 +56,6 @@ public:
     }
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(window_);
-    }
-    QAccessibleInterface* child(int /*index*/) const override {
-        return nullptr;
-    }
-    int childCount() const override {
-        return 0;
-    }
-    int indexOfChild(const QAccessibleInterface* /*child*/) const override {
-        return -1;
-    }
-    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override {
-        return nullptr;
     }
     QString text(QAccessible::Text type) const override {
         if (type != QAccessible::Name || !window_)
@@ -201,7 +206,7 @@ private:
 };
 
 // One tab of a tab strip, as Qt tells it: a page tab named by its text, pressed to show its page.
-class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class TabAccessible : public LeafAccessible, public QAccessibleActionInterface {
 public:
     TabAccessible(QTabBar* tabs, int index)
         : tabs_(tabs)
@@ -224,18 +229,6 @@ public:
     }
     QAccessibleInterface* parent() const override {
         return QAccessible::queryAccessibleInterface(tabs_.data());
-    }
-    QAccessibleInterface* child(int /*index*/) const override {
-        return nullptr;
-    }
-    int childCount() const override {
-        return 0;
-    }
-    int indexOfChild(const QAccessibleInterface* /*child*/) const override {
-        return -1;
-    }
-    QAccessibleInterface* childAt(int /*x*/, int /*y*/) const override {
-        return nullptr;
     }
     QAccessible::Role role() const override {
         return QAccessible::PageTab;

@@ -19,12 +19,12 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
+
+from PIL import Image, ImageChops  # Debian: python3-pil
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
@@ -59,51 +59,9 @@ def desktop_entry_id(path):
     return name[: -len(".desktop")]
 
 
-def read_png_rgb(path):
-    """(width, height, rows of RGB bytes) of an 8-bit, non-interlaced RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise Failure(f"{path} is not a PNG file")
-    position, header, compressed = 8, None, b""
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position: position + 8])
-        body = data[position + 8: position + 8 + length]
-        position += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            compressed += body
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or colour_type not in (2, 6) or interlace:
-        raise Failure(f"{path}: only 8-bit RGB or RGBA PNGs without interlacing are read here")
-    channels = 3 if colour_type == 2 else 4
-    raw = zlib.decompress(compressed)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1: start + 1 + stride])
-        for i in range(stride):  # undo the row's PNG filter (None, Sub, Up, Average or Paeth)
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            up_left = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
-                line[i] = (line[i] + predictor) & 0xFF
-        previous = line
-        if channels == 4:
-            del line[3::4]
-        rows.append(bytes(line))
-    return width, height, rows
+def read_screenshot(path):
+    with Image.open(path) as image:
+        return image.convert("RGB")
 
 
 class Session:
@@ -242,24 +200,16 @@ def drawn_region(with_window, without_window):
     """(changed pixels, their bounding box, colours in the middle of that box) between two
     screenshots of the same size. The middle half of the box lies inside the window's controls,
     away from the frame and shadow that the toolkit draws whatever the window holds."""
-    width, height, rows_with = with_window
-    _, _, rows_without = without_window
-    changed = 0
-    left, top, right, bottom = width, height, -1, -1
-    for y in range(height):
-        a, b = rows_with[y], rows_without[y]
-        if a == b:
-            continue
-        for x in range(width):
-            if a[3 * x: 3 * x + 3] != b[3 * x: 3 * x + 3]:
-                changed += 1
-                left, right = min(left, x), max(right, x)
-                top, bottom = min(top, y), max(bottom, y)
-    w, h = right - left + 1, bottom - top + 1
-    colours = {rows_with[y][3 * x: 3 * x + 3]
-               for y in range(top + h // 4, bottom - h // 4)
-               for x in range(left + w // 4, right - w // 4)}
-    return changed, (left, top, w, h), len(colours)
+    red, green, blue = ImageChops.difference(with_window, without_window).split()
+    changed = ImageChops.lighter(red, ImageChops.lighter(green, blue)).point(
+        lambda value: 255 if value else 0)
+    box = changed.getbbox()
+    if box is None:
+        return 0, (0, 0, 0, 0), 0
+    left, top, right, bottom = box
+    w, h = right - left, bottom - top
+    middle = with_window.crop((left + w // 4, top + h // 4, right - w // 4, bottom - h // 4))
+    return changed.histogram()[255], (left, top, w, h), len(middle.getcolors(w * h) or ())
 
 
 def run_test(session, options, artifacts, ok):
@@ -283,7 +233,7 @@ def run_test(session, options, artifacts, ok):
     ok(f"its app id is the desktop entry's id, {entry_id}")
 
     shot = session.settled_screenshot(os.path.join(artifacts, SCREENSHOT))
-    changed, (x, y, w, h), colours = drawn_region(read_png_rgb(shot), read_png_rgb(bare))
+    changed, (x, y, w, h), colours = drawn_region(read_screenshot(shot), read_screenshot(bare))
     print(f"screenshot: {shot}; {changed} pixels differ from the bare desktop, within "
           f"{w}x{h}+{x}+{y}, {colours} colours in its middle; the window's buffer is {buffer_w}x{buffer_h}")
     if changed < DRAWN_SHARE * buffer_w * buffer_h or w < buffer_w * 0.9 or h < buffer_h * 0.9:

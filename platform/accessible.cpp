@@ -611,8 +611,7 @@ void announce(QWidget* window, const QString& message) {
 }
 
 void installAccessibleInterfaces() {
-    // Asked twice for one application, the factory is still in Qt's list once.
-    QAccessible::removeFactory(&accessibleInterface);
+    // Qt ignores a factory it already has, so a second call for one application changes nothing.
     QAccessible::installFactory(&accessibleInterface);
 }
 

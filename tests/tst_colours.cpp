@@ -203,10 +203,10 @@ std::unique_ptr<Form1> TestColours::convertedWindow() const {
 
 // Converts 300, a Word: the checked width indicator and an unchecked one beside it.
 std::pair<QRadioButton*, QRadioButton*> TestColours::convertAWord(Form1& window) {
-    box(window, "txtFromDecInput")->setText(QStringLiteral("300"));
-    window.findChild<QPushButton*>(QStringLiteral("btnConvert"))->click();
-    return {window.findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec16Bit")),
-            window.findChild<QRadioButton*>(QStringLiteral("radioButtonFromDec8Bit"))};
+    driver::convert(window, QStringLiteral("radioButtonFromDecToBin"), QStringLiteral("300"));
+    const driver::Page& decimal = driver::pages[0];
+    return {driver::control<QRadioButton>(window, QLatin1String(decimal.indicators[1])),
+            driver::control<QRadioButton>(window, QLatin1String(decimal.indicators[0]))};
 }
 
 void TestColours::historyReadsAndInputBoxesMatch_data() {

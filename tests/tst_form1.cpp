@@ -1229,7 +1229,7 @@ void TestForm1::controlTreeMatchesTheDesign() {
 }
 
 // Whatever style draws the window, each group's frame line runs through its caption, breaking
-// off around the text, and clear of the controls the design places in the group: none touches it.
+// off around the text, and clear of the controls the window places in the group: none touches it.
 void TestForm1::groupFramesClearTheirControls_data() {
     QTest::addColumn<QString>("style");
     QTest::addColumn<bool>("framed");

@@ -110,16 +110,23 @@ int WindowStyle::frameShift(const QStyleOptionGroupBox* group, const QWidget* wi
 void WindowStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                               const QWidget* widget) const {
     QProxyStyle::drawControl(element, option, painter, widget);
+    if (!(option->state & State_HasFocus))
+        return;
     // A focused text box: the highlight colour over its frame, as Fusion marks a focused line
     // edit.
-    if (element == CE_ShapedFrame && (option->state & State_HasFocus) &&
-        qobject_cast<const QAbstractScrollArea*>(widget)) {
-        painter->save();
-        painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
-        painter->restore();
-    }
+    if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget))
+        drawFocusFrame(painter, option->rect, option->palette);
+    // The focused page tab: the same mark inside the tab, since Fusion only tints it faintly.
+    if (element == CE_TabBarTabShape && qstyleoption_cast<const QStyleOptionTab*>(option))
+        drawFocusFrame(painter, option->rect.adjusted(2, 2, -2, -2), option->palette);
+}
+
+void WindowStyle::drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette) {
+    painter->save();
+    painter->setPen(QPen(palette.color(QPalette::Highlight), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->restore();
 }
 
 bool WindowStyle::over(const char* style) const {
@@ -154,8 +161,9 @@ void WindowStyle::polish(QPalette& palette) {
 
 // Styles draw the focus mark only in a window whose focus has moved by key, so that a mouse user
 // is spared it. The window's first focus is given by the program, not by a click, and has to be
-// seen by a user who starts typing at once. Qt clears the mark's flag as it shows a window, so
-// it is set again once the window shows.
+// seen by a user who starts typing at once. Qt clears the mark's flag as it shows a window, and
+// Qt 6.11 also as it gives the focus other than by key, so it is set again once the window shows
+// and whenever one of its controls takes the focus.
 void WindowStyle::polish(QWidget* widget) {
     auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget);
     const QPalette viewportColours = scrollArea ? scrollArea->viewport()->palette() : QPalette();
@@ -165,7 +173,7 @@ void WindowStyle::polish(QWidget* widget) {
     // each box paints its own background again.
     if (scrollArea && over("windows11"))
         scrollArea->viewport()->setPalette(viewportColours);
-    if (widget->isWindow())
+    if (widget->isWindow() || widget->focusPolicy() != Qt::NoFocus)
         widget->installEventFilter(this);
 }
 
@@ -175,8 +183,9 @@ void WindowStyle::unpolish(QWidget* widget) {
 }
 
 bool WindowStyle::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched->isWidgetType())
-        static_cast<QWidget*>(watched)->setAttribute(Qt::WA_KeyboardFocusChange);
+    const bool shown = event->type() == QEvent::Show;
+    if ((shown || event->type() == QEvent::FocusIn) && watched->isWidgetType())
+        static_cast<QWidget*>(watched)->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     return QProxyStyle::eventFilter(watched, event);
 }
 

@@ -43,6 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette);
     bool over(const char* style) const;
     int frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const;
 

@@ -209,7 +209,7 @@ private:
 class TabAccessible : public LeafAccessible, public QAccessibleActionInterface {
 public:
     TabAccessible(QTabBar* tabs, int index)
-        : tabs_(tabs)
+        : strip_(tabs)
         , index_(index) {}
 
     int index() const {
@@ -222,13 +222,14 @@ public:
         return nullptr;
     }
     bool isValid() const override {
-        return tabs_ && index_ < tabs_->count();
+        const QTabBar* strip = tabs();
+        return strip && index_ < strip->count();
     }
     QObject* object() const override {
         return nullptr;
     }
     QAccessibleInterface* parent() const override {
-        return QAccessible::queryAccessibleInterface(tabs_.data());
+        return QAccessible::queryAccessibleInterface(tabs());
     }
     QAccessible::Role role() const override {
         return QAccessible::PageTab;
@@ -241,7 +242,7 @@ public:
             return invalid;
         }
         QAccessible::State state = parent()->state();
-        state.focused = index_ == tabs_->currentIndex();
+        state.focused = index_ == tabs()->currentIndex();
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
         state.selectable = true;
         state.selected = state.focused;
@@ -252,7 +253,7 @@ public:
     QRect rect() const override {
         if (!isValid())
             return {};
-        return tabs_->tabRect(index_).translated(tabs_->mapToGlobal(QPoint(0, 0)));
+        return tabs()->tabRect(index_).translated(tabs()->mapToGlobal(QPoint(0, 0)));
     }
 
     QString text(QAccessible::Text type) const override {
@@ -260,13 +261,13 @@ public:
             return {};
         switch (type) {
         case QAccessible::Name: {
-            const QString name = tabs_->accessibleTabName(index_);
-            return name.isEmpty() ? withoutMnemonicMark(tabs_->tabText(index_)) : name;
+            const QString name = tabs()->accessibleTabName(index_);
+            return name.isEmpty() ? withoutMnemonicMark(tabs()->tabText(index_)) : name;
         }
         case QAccessible::Description:
-            return tabs_->tabToolTip(index_);
+            return tabs()->tabToolTip(index_);
         case QAccessible::Help:
-            return tabs_->tabWhatsThis(index_);
+            return tabs()->tabWhatsThis(index_);
         default:
             return {};
         }
@@ -277,15 +278,21 @@ public:
         return {pressAction()};
     }
     void doAction(const QString& actionName) override {
-        if (isValid() && actionName == pressAction() && !isHeldByModalBox(tabs_))
-            tabs_->setCurrentIndex(index_);
+        if (isValid() && actionName == pressAction() && !isHeldByModalBox(tabs()))
+            tabs()->setCurrentIndex(index_);
     }
     QStringList keyBindingsForAction(const QString& /*actionName*/) const override {
         return {};
     }
 
 private:
-    QPointer<QTabBar> tabs_;
+    // Held as a plain object: Qt asks whether a tab is valid while its strip is being destroyed,
+    // when it is a QTabBar no more and only a checked cast may look at it.
+    QTabBar* tabs() const {
+        return qobject_cast<QTabBar*>(strip_.data());
+    }
+
+    QPointer<QObject> strip_;
     int index_;
 };
 

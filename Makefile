@@ -76,16 +76,17 @@ package-debian: setup-debian-root
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
 # builds once (about 8 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On
-# Debian 13 or later it all runs here. On Debian 12 it runs in a Debian 13 root
-# (scripts/debian-root.sh), which keeps the build and the cached Qt; make package-windows copies
+# Debian 13 or later it all runs here. On Debian 12 it runs in a Debian 13 root of its own
+# (scripts/debian-root.sh --for windows), which keeps the build and the cached Qt, and which no
+# other command installs into, so its set-up list is the only one it has; make package-windows copies
 # the packages from there to build/windows/package.
 .PHONY: setup-windows build-windows test-windows package-windows
 WINDOWS_IN_ROOT := $(shell grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release && echo yes)
 ifeq ($(WINDOWS_IN_ROOT),yes)
-WINDOWS_ROOT_BUILD = $$(scripts/debian-root.sh --path trixie)/src/radix-convert/build/windows
+WINDOWS_ROOT_BUILD = $$(scripts/debian-root.sh --path --for windows trixie)/src/radix-convert/build/windows
 setup-windows build-windows test-windows package-windows:
 	@scripts/setup-debian.sh debian-root
-	scripts/debian-root.sh trixie make $@ JOBS=$(JOBS)
+	scripts/debian-root.sh --for windows trixie make $@ JOBS=$(JOBS)
 	@if [ $@ = package-windows ]; then \
 	    mkdir -p build/windows/package && \
 	    cp $(WINDOWS_ROOT_BUILD)/package/*.zip $(WINDOWS_ROOT_BUILD)/package/*.msi \

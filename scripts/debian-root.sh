@@ -1,8 +1,11 @@
 #!/bin/bash
 # Runs a command in a minimal root of another Debian release, with the project copied into it:
-#   scripts/debian-root.sh SUITE COMMAND [ARG...]   SUITE: bookworm|trixie|sid (or 12|13|unstable)
-#   scripts/debian-root.sh --path SUITE             prints the root's folder
+#   scripts/debian-root.sh [--for WORK] SUITE COMMAND [ARG...]
+#                          SUITE: bookworm|trixie|sid (or 12|13|unstable)
+#   scripts/debian-root.sh --path [--for WORK] SUITE   prints the root's folder
 # The root is made once with mmdebstrap in the cache; what later runs install in it stays there.
+# --for gives a kind of work a root of its own (SUITE-WORK), so that the packages one command
+# installs cannot hide those another command's set-up lacks.
 # The command runs as root in the root, in /src/radix-convert, with CI passed through. It runs in
 # a private mount and PID namespace, so every mount made for it goes away when it ends, however it
 # ends. As root that is chroot; otherwise an unprivileged user namespace, which needs subordinate
@@ -10,7 +13,8 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 SUITE COMMAND [ARG...] | --path SUITE   (SUITE: bookworm, trixie or sid)" >&2
+    echo "usage: $0 [--for WORK] SUITE COMMAND [ARG...] | --path [--for WORK] SUITE" \
+        "(SUITE: bookworm, trixie or sid)" >&2
     exit 2
 }
 
@@ -28,11 +32,16 @@ if [ "${1:-}" = "--path" ]; then
     print_path=true
     shift
 fi
+work=""
+if [ "${1:-}" = "--for" ] && [ $# -ge 2 ]; then
+    work=-$2
+    shift 2
+fi
 [ $# -ge 1 ] || usage
 suite=$(suite_name "$1")
 shift
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert/debian
-root=$cache/$suite
+root=$cache/$suite$work
 if $print_path; then
     echo "$root"
     exit 0

@@ -100,6 +100,9 @@ private slots:
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
     void focusIsMarkedFromTheStart();
+    void typingStartsInTheDecimalInput();
+    void pageChangeByKeyFocusesTheNewInput_data();
+    void pageChangeByKeyFocusesTheNewInput();
     void allFourArrowKeysMoveInAToGroup_data();
     void allFourArrowKeysMoveInAToGroup();
     void assistiveClientsSeeTheWindowAsDesigned();
@@ -612,12 +615,10 @@ void TestForm1::tabMovesThroughEachPageInOrder_data() {
                                  << "radioButtonFromHexToDec";
 }
 
-// The focused control is marked wherever the focus is, from the window's first focus on the tab
-// strip, before any Tab key: each control in the focus chain is painted differently with the
-// focus than without it.
+// The focused control is marked wherever the focus is, from the window's first focus before any
+// Tab key: each control in the focus chain is painted differently with the focus than without it.
 void TestForm1::focusIsMarkedFromTheStart() {
     QTabBar* strip = get<QTabWidget>("tabControl1")->findChild<QTabBar*>();
-    QCOMPARE(QApplication::focusWidget(), strip);
     QList<QWidget*> chain;
     for (QWidget* next = strip; chain.size() < 40 && !chain.contains(next);
          next = next->nextInFocusChain())
@@ -634,6 +635,58 @@ void TestForm1::focusIsMarkedFromTheStart() {
         QVERIFY2(control->grab().toImage() != focused,
                  qPrintable(control->objectName() + " shows no focus"));
     }
+}
+
+// Digits typed as soon as the window opens go into the decimal input.
+void TestForm1::typingStartsInTheDecimalInput() {
+    QCOMPARE(QApplication::focusWidget(), get("txtFromDecInput"));
+    QTest::keyClicks(QApplication::focusWidget(), "300");
+    QCOMPARE(box("txtFromDecInput")->Text(), "300");
+}
+
+// A page changed from inside a page takes the focus to the new page's input, wherever on the old
+// page it was and whatever had the focus on the new page before; changed from the tab strip, the
+// focus stays on the strip.
+void TestForm1::pageChangeByKeyFocusesTheNewInput_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("from the decimal input to binary")
+        << 0 << "txtFromDecInput" << false << "txtFromBinInput";
+    QTest::newRow("from the decimal input back to hexadecimal")
+        << 0 << "txtFromDecInput" << true << "txtFromHexInput";
+    QTest::newRow("from the binary history to hexadecimal")
+        << 1 << "txtFromBinResult" << false << "txtFromHexInput";
+    QTest::newRow("from a hexadecimal direction back to binary")
+        << 2 << "radioButtonFromHexToDec" << true << "txtFromBinInput";
+    QTest::newRow("from the binary input to the decimal page")
+        << 1 << "txtFromBinInput" << true << "txtFromDecInput";
+    QTest::newRow("from the tab strip, the strip keeps it") << 0 << "tabBar" << false << "tabBar";
+}
+
+void TestForm1::pageChangeByKeyFocusesTheNewInput() {
+    QFETCH(int, page);
+    QFETCH(QString, focus);
+    QFETCH(bool, back);
+    QFETCH(QString, expected);
+
+    auto* tabs = get<QTabWidget>("tabControl1");
+    QTabBar* strip = tabs->findChild<QTabBar*>();
+    const auto control = [&](const QString& name) { return name == "tabBar" ? strip : get(name); };
+    // Every page has had the focus elsewhere than on its input before.
+    for (const char* other : {"txtFromDecResult", "txtFromBinResult", "txtFromHexResult"}) {
+        tabs->setCurrentWidget(get(other)->parentWidget());
+        get(other)->setFocus(Qt::TabFocusReason);
+    }
+    tabs->setCurrentIndex(page);
+    control(focus)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), control(focus));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                    back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), control(expected));
 }
 
 void TestForm1::tabMovesThroughEachPageInOrder() {
@@ -1062,8 +1115,8 @@ void TestForm1::anOpenBoxHoldsEveryClientAction_data() {
                                        << "radioButtonFromDecToHex";
     QTest::newRow("focus a direction") << "focus"
                                        << "radioButtonFromDecToHex";
-    QTest::newRow("focus the input") << "focus"
-                                     << "txtFromDecInput";
+    QTest::newRow("focus the history") << "focus"
+                                       << "txtFromDecResult";
     QTest::newRow("press a page tab") << "press tab"
                                       << "From Binary";
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)

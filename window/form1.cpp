@@ -242,11 +242,13 @@ void Form1::InitializeComponent() {
     createControls();
     placeControls();
     setTabOrder();
+    setPageFocus();
     setWindowProperties();
 
     tabControl1->setCurrentIndex(0);
     connect(tabControl1, &QTabWidget::currentChanged, this,
             &Form1::tabControl1_SelectedIndexChanged);
+    connect(tabControl1, &QTabWidget::currentChanged, this, &Form1::focusPageInput);
     connect(btnConvert, &QPushButton::clicked, this, &Form1::btnConvert_Click);
 }
 
@@ -414,6 +416,24 @@ void Form1::setTabOrder() {
     appendFocusOrder(this, order);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+// A page takes the focus in its input box, where the user types next; the window opens with it
+// in the decimal input.
+void Form1::setPageFocus() {
+    tabDecimal->setFocusProxy(txtFromDecInput);
+    tabBinary->setFocusProxy(txtFromBinInput);
+    tabHex->setFocusProxy(txtFromHexInput);
+    tabDecimal->setFocus();
+}
+
+// When the focus was in the page left, Qt moves it to the control the new page had it on last, or
+// else to the page's first in the Tab order, its history box; it goes to the input instead. Focus
+// on the tab strip stays there.
+void Form1::focusPageInput() {
+    QWidget* page = tabControl1->currentWidget();
+    if (page->isAncestorOf(QApplication::focusWidget()))
+        page->setFocus(Qt::TabFocusReason);
 }
 
 void Form1::setWindowProperties() {

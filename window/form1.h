@@ -38,6 +38,7 @@ private:
     void createControls();
     void placeControls();
     void setTabOrder();
+    void setPageFocus();
     void setWindowProperties();
     void placeOnScreen(const QRect& available);
     void applyColours();
@@ -45,6 +46,7 @@ private:
 
     void btnConvert_Click();
     void tabControl1_SelectedIndexChanged();
+    void focusPageInput();
     void display(const QString& input, const QString& output, platform::TextBox* destination);
     void focusBottom(platform::TextBox* txtBox);
     bool findBitWidth(const QString& input);

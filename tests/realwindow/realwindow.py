@@ -414,15 +414,17 @@ class RealWindowTest:
                 f"StartupWMClass")
 
     # 2. A conversion by mouse and keyboard.
-    def convert(self, program, number, direction_tabs):
+    def convert(self, program, number, direction_tabs, click=True):
         """Types the number into the decimal input, picks a direction and presses Enter.
 
+        Without a click the keys go wherever the focus is, in a new window the decimal input.
         From the decimal input, Tab goes to the history box, then into the "To..." group, whose
         first button is Binary; Right moves to Hexadecimal. Space checks the focused button.
         """
         self.d.activate(program.window)
-        self.d.click(program.window, DECIMAL_INPUT)
-        self.d.press("Control_L", "a")  # typing replaces whatever the box held
+        if click:
+            self.d.click(program.window, DECIMAL_INPUT)
+            self.d.press("Control_L", "a")  # typing replaces whatever the box held
         self.d.type_text(number)
         self.d.press("Tab")
         self.d.press("Tab")
@@ -430,6 +432,24 @@ class RealWindowTest:
             self.d.press("Right")
         self.d.press("space")
         self.d.press("Return")
+
+    # 2a. After Ctrl+Tab from inside a page, what is typed goes into the new page's input: copied
+    # back from where the focus is, it is the typed text, not the read-only history.
+    def typing_after_page_change(self, program):
+        self.d.activate(program.window)
+        self.d.press("Control_L", "Tab")
+        self.d.type_text("101")
+        self.d.clear_clipboard()
+        self.d.press("Control_L", "a")
+        self.d.press("Control_L", "c")
+        copied = self.d.wait_for(f"{program.label}'s focused box on the clipboard",
+                                 self.d.read_clipboard)
+        self.check(copied == "101",
+                   f"{program.label}: after Ctrl+Tab, '101' was typed; the focused box holds "
+                   f"{copied!r}")
+        self.ok(f"{program.label}: after Ctrl+Tab from the decimal page, typing went into the "
+                f"binary input")
+        self.d.press("Control_L", "Shift_L", "Tab")
 
     def history(self, program):
         """The history as a user copies it: click into it, select all, copy."""
@@ -519,7 +539,9 @@ class RealWindowTest:
         self.input_error(first)
 
         second = self.open_window("second copy", [])
-        self.convert(second, "10", direction_tabs=1)  # to hexadecimal
+        # Typed at once into the new window, without a click.
+        self.convert(second, "10", direction_tabs=1, click=False)  # to hexadecimal
+        self.typing_after_page_change(second)
         self.convert(first, "255", direction_tabs=0)  # to binary
 
         # Each history holds its own line, once, and nothing of the other copy nor of the error.
@@ -527,8 +549,8 @@ class RealWindowTest:
         self.ok("first copy: typing 255, choosing Binary and pressing Enter put "
                 "'255 ----> 11111111' in its history, and nothing else")
         self.wait_for_history(second, "10 ----> A\n")
-        self.ok("second copy: 10 to Hexadecimal put '10 ----> A' in its own history, "
-                "and nothing else")
+        self.ok("second copy: 10 typed as soon as it opened, to Hexadecimal, put '10 ----> A' in "
+                "its own history, and nothing else")
 
         self.close(first)  # after an input error
         self.close(second)

@@ -34,17 +34,20 @@ test: check test-asan test-fuzz
 
 check: setup-test build
 	@scripts/check-format.sh
-	ctest --preset $(PRESET) --parallel $(JOBS)
+	ctest --preset $(PRESET) --parallel $(JOBS); status=$$?; \
+	    scripts/skipped-tests.py $(BUILD_DIR); exit $$status
 
 test-asan: setup-test
 	cmake --preset asan
 	cmake --build --preset asan --parallel $(JOBS)
-	ctest --preset asan --parallel $(JOBS)
+	ctest --preset asan --parallel $(JOBS); status=$$?; \
+	    scripts/skipped-tests.py build/asan; exit $$status
 
 test-fuzz: setup-test
 	cmake --preset fuzz
 	cmake --build --preset fuzz --parallel $(JOBS)
-	ctest --preset fuzz --parallel $(JOBS)
+	ctest --preset fuzz --parallel $(JOBS); status=$$?; \
+	    scripts/skipped-tests.py build/fuzz; exit $$status
 
 # The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb.
 package: setup-package build
@@ -102,7 +105,8 @@ build-windows: setup-windows
 	cmake --build --preset windows --parallel $(JOBS)
 
 test-windows: build-windows
-	ctest --preset windows --parallel $(JOBS)
+	ctest --preset windows --parallel $(JOBS); status=$$?; \
+	    scripts/skipped-tests.py build/windows; exit $$status
 
 # The portable zip and the installer, build/windows/package/radix-convert-<version>-windows-x86_64.*
 package-windows: build-windows

@@ -11,7 +11,9 @@ int main(int, char**) {
     static char programName[] = "radix-convert";
     static char* arguments[] = {programName, nullptr};
     static int argumentCount = 1;
+    platform::DisplayRequired display;
     QApplication application(argumentCount, arguments);
+    display.opened();
     // How desktops match the window to its desktop entry, and so find its name and icon: on
     // Wayland the app id is the desktop file name; on X11 the class half of WM_CLASS is the
     // application name, which the entry names in StartupWMClass. Both are fixed here, before any

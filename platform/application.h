@@ -2,9 +2,32 @@
 // needs, waiting events, the loop.
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <QtMessageHandler>
+
 class QWidget;
 
 namespace platform {
+
+// Without a display to open the window on (no X11 or Wayland session), Qt prints a paragraph on
+// platform plugins and aborts while the application object is made. From construction to
+// opened(), such a failure instead says so in one line and ends the program with status 1; what
+// Qt says meanwhile is held back, and passed on by opened() once a display has opened.
+class DisplayRequired {
+public:
+    DisplayRequired();
+    ~DisplayRequired();
+    DisplayRequired(const DisplayRequired&) = delete;
+    DisplayRequired& operator=(const DisplayRequired&) = delete;
+
+    void opened();
+
+private:
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    QtMessageHandler previous_ = nullptr;
+};
 
 // Marks the calling thread as a single-threaded apartment. Only Windows has apartments; on other
 // systems there is nothing to do.

@@ -4,8 +4,9 @@
 set -eu
 if [ "${1:-}" = "--check-display" ]; then
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-        echo "No display to open the window on, so nothing was built. Build with 'make build'" \
-            "and start it under Xvfb (Debian's xvfb): xvfb-run -a ${2:-build/default}/app/radix-convert"
+        echo "No display to open the window on, so nothing was built: the window needs a desktop" \
+            "session, X11 or Wayland. Run 'make run' from a terminal in one; 'make build' builds" \
+            "${2:-build/default}/app/radix-convert without running it."
         exit 1
     fi
     exit 0

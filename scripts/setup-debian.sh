@@ -42,8 +42,18 @@ for package in $packages; do
 done
 [ -z "$missing" ] && exit 0
 
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif command -v sudo >/dev/null; then
+    sudo="sudo"
+else
+    echo "$0: these Debian packages are missing:$missing" >&2
+    echo "Installing them needs root: run this command as root, or install sudo as root" \
+        "(apt-get install sudo) and add yourself to its group (adduser $(id -un) sudo, then log" \
+        "in again)." >&2
+    exit 1
+fi
 echo "Installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 # Another apt-get may hold the lock (an update, another install): wait for it rather than fail.
 apt="apt-get -o DPkg::Lock::Timeout=120"
 # shellcheck disable=SC2086 # $apt is a command and its options

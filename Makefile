@@ -65,11 +65,18 @@ format:
 # says so. SUITE is bookworm, trixie or sid (or 12, 13, unstable). The build stays in the root:
 # $$(scripts/debian-root.sh --path $(SUITE))/src/radix-convert/build/ci.
 SUITE ?= trixie
-.PHONY: setup-debian-root test-debian package-debian
+.PHONY: setup-debian-root test-debian package-debian check-setup
 setup-debian-root:
 	@scripts/setup-debian.sh debian-root
 test-debian: setup-debian-root
 	CI=true scripts/debian-root.sh $(SUITE) make test JOBS=$(JOBS)
+
+# Each smaller set-up list on its own, in a root of that release made anew for it and removed
+# afterwards: make build with what make run installs, make package with what it installs. (The
+# test list is make test-debian's, whose root was new once too.)
+check-setup: setup-debian-root
+	scripts/debian-root.sh --fresh --for setup-run $(SUITE) make build JOBS=$(JOBS)
+	scripts/debian-root.sh --fresh --for setup-package $(SUITE) make package JOBS=$(JOBS)
 
 # The Debian package built on that release, copied to build/debian/.
 package-debian: setup-debian-root

@@ -1,11 +1,12 @@
 #!/bin/bash
 # Runs a command in a minimal root of another Debian release, with the project copied into it:
-#   scripts/debian-root.sh [--for WORK] SUITE COMMAND [ARG...]
+#   scripts/debian-root.sh [--fresh] [--for WORK] SUITE COMMAND [ARG...]
 #                          SUITE: bookworm|trixie|sid (or 12|13|unstable)
 #   scripts/debian-root.sh --path [--for WORK] SUITE   prints the root's folder
 # The root is made once with mmdebstrap in the cache; what later runs install in it stays there.
 # --for gives a kind of work a root of its own (SUITE-WORK), so that the packages one command
-# installs cannot hide those another command's set-up lacks.
+# installs cannot hide those another command's set-up lacks. --fresh makes the root anew for this
+# one command and removes it afterwards, to see that a command installs all it needs.
 # The command runs as root in the root, in /src/radix-convert, with CI passed through. It runs in
 # a private mount and PID namespace, so every mount made for it goes away when it ends, however it
 # ends. As root that is chroot; otherwise an unprivileged user namespace, which needs subordinate
@@ -13,7 +14,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--for WORK] SUITE COMMAND [ARG...] | --path [--for WORK] SUITE" \
+    echo "usage: $0 [--fresh] [--for WORK] SUITE COMMAND [ARG...] | --path [--for WORK] SUITE" \
         "(SUITE: bookworm, trixie or sid)" >&2
     exit 2
 }
@@ -30,6 +31,11 @@ suite_name() {
 print_path=false
 if [ "${1:-}" = "--path" ]; then
     print_path=true
+    shift
+fi
+fresh=false
+if [ "${1:-}" = "--fresh" ]; then
+    fresh=true
     shift
 fi
 work=""
@@ -69,7 +75,8 @@ fi
 make_root() {
     echo "Making a Debian $suite root in $root"
     rm -rf "$root.new"
-    mmdebstrap --mode="$mode" --variant=apt --include=make,git,ca-certificates \
+    # Like a minimal image: apt without package lists, and neither make nor git.
+    mmdebstrap --mode="$mode" --variant=apt --include=ca-certificates \
         "${apt_options[@]}" "$suite" "$root.new"
     touch "$root.new/.complete"
     mv "$root.new" "$root"
@@ -81,6 +88,10 @@ exec 9>"$root.lock"
 if ! flock -n 9; then
     echo "Waiting for another run in $root to end"
     flock 9
+fi
+if $fresh; then
+    rm -rf "$root"
+    trap 'rm -rf "$root"' EXIT
 fi
 [ -f "$root/.complete" ] || make_root
 
@@ -98,6 +109,8 @@ copy_project() {
 copy_project
 
 # Inside the new namespaces: the kernel's file systems and fresh temporary ones, then the command.
+# In a new root, as on a minimal image, the first command run is the README's first step, as
+# written there, which installs make and git.
 inside=$(
     cat <<'INSIDE'
 set -eu
@@ -112,11 +125,17 @@ mount -t tmpfs tmpfs "$root/dev/shm"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     TERM="${TERM:-dumb}" LANG=C.UTF-8 ${CI+CI="$CI"} \
-    sh -c 'cd /src/radix-convert && exec "$@"' sh "$@"
+    sh -c 'cd /src/radix-convert &&
+        { command -v make >/dev/null || sh -exc "$(grep -m1 "^apt-get update" README.md)"; } &&
+        exec "$@"' sh "$@"
 INSIDE
 )
 namespaces=(--mount --pid --fork --kill-child --propagation private)
 if [ "$mode" = unshare ]; then
     namespaces=(--user --map-auto --map-root-user "${namespaces[@]}")
 fi
-exec unshare "${namespaces[@]}" bash -c "$inside" sh "$root" "$@"
+if $fresh; then
+    unshare "${namespaces[@]}" bash -c "$inside" sh "$root" "$@"
+else
+    exec unshare "${namespaces[@]}" bash -c "$inside" sh "$root" "$@"
+fi

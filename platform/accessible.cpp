@@ -126,16 +126,18 @@ bool isTabControlStack(const QWidget* widget) {
            qobject_cast<const QTabWidget*>(widget->parentWidget());
 }
 
-// Qt's tab control hands its focus to its tab strip, which clients see as focusable in its own
-// right; the container itself never holds the focus.
+// Qt's tab control hands its focus to its tab strip, and a page to its input box, which clients
+// see as focusable in their own right; the container itself never holds the focus, though Qt
+// tells it focused whenever its proxy is.
 class FocusProxiedAccessible : public HeldWidgetAccessible {
 public:
-    explicit FocusProxiedAccessible(QWidget* widget)
-        : HeldWidgetAccessible(widget) {}
+    explicit FocusProxiedAccessible(QWidget* widget, QAccessible::Role role = QAccessible::Client)
+        : HeldWidgetAccessible(widget, role) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = HeldWidgetAccessible::state();
         state.focusable = false;
+        state.focused = false;
         return state;
     }
 };
@@ -583,10 +585,10 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
         return nullptr;
     if (widget->isWindow())
         return new WindowAccessible(widget);
+    if (isTabControlStack(widget->parentWidget()))
+        return new FocusProxiedAccessible(widget, QAccessible::Pane);
     if (widget->focusProxy())
         return new FocusProxiedAccessible(widget);
-    if (isTabControlStack(widget->parentWidget()))
-        return new HeldWidgetAccessible(widget, QAccessible::Pane);
     return nullptr;
 }
 

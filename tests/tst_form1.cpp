@@ -780,7 +780,11 @@ void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
         QAccessibleInterface* page = accessible(tabs->widget(i));
         QCOMPARE(page->role(), QAccessible::Pane);
         QCOMPARE(page->text(QAccessible::Name), tabs->tabText(i));
+        // Its input takes the focus for it; the page itself is never told focused.
+        QVERIFY(!page->state().focusable);
+        QVERIFY(!page->state().focused);
     }
+    QVERIFY(accessible(get("txtFromDecInput"))->state().focused);
 
     // Every object a client can focus has a name: on each page the input, the directions, the
     // history and the width indicators; the tab strip (named after the page it shows), its tabs

@@ -11,6 +11,7 @@ version, it replaces that version, puts the zip's files into Program Files\\Radi
 Start-menu shortcut and an entry among the installed programs (name, version, publisher, icon);
 the lower version is then refused with its message; the installed program opens its window; and
 uninstalling it (msiexec /x ... /qn) leaves no file and no registry entry behind.
+Both packages carry the licences of what they ship (LICENCES).
 """
 
 import argparse
@@ -43,6 +44,14 @@ PRODUCTS_KEY = r"HKLM\Software\Classes\Installer\Products"
 MINIMUM_QT = (6, 8)
 SHIPPED = ["radix-convert.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
            "platforms/qwindows.dll", "styles/qmodernwindowsstyle.dll"]
+# The licences of what is shipped, each with a line of its text: the program's; Qt's LGPL-3 with
+# the GPL-3 it adds to, and where Qt's exact source is; the GCC runtime's exception; winpthreads'.
+LICENCES = {"LICENSE.txt": "MIT License",
+            "licences/Qt-LGPL-3.txt": "GNU LESSER GENERAL PUBLIC LICENSE",
+            "licences/GPL-3.txt": "GNU GENERAL PUBLIC LICENSE",
+            "licences/Qt-source.txt": "apt-get source qt6-base=",
+            "licences/GCC-runtime-library-exception.txt": "GCC RUNTIME LIBRARY EXCEPTION",
+            "licences/winpthreads.txt": "Files: mingw-w64-libraries/winpthreads/"}
 
 
 def unpack(zip_path, folder):
@@ -60,6 +69,19 @@ def unpack(zip_path, folder):
 def files_below(folder):
     return sorted(os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/")
                   for parent, _, names in os.walk(folder) for name in names)
+
+
+def licences_missing(folder):
+    """The licences of LICENCES that folder lacks, or that do not say what they should."""
+    missing = []
+    for name, line in LICENCES.items():
+        try:
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                if line not in f.read():
+                    missing.append(f"{name} (no {line!r} in it)")
+        except OSError:
+            missing.append(name)
+    return missing
 
 
 def lower_version(version):
@@ -162,7 +184,16 @@ class ZipTest(PackagesTest):
         pe = check_exe.read(os.path.join(folder, "Qt6Core.dll"))
         numbers, _ = check_exe.version_numbers(pe)
         self.check(numbers[:2] >= MINIMUM_QT, f"its Qt6Core.dll is Qt {numbers}, older than 6.8")
-        self.ok(f"its Qt6Core.dll is Qt {'.'.join(map(str, numbers[:3]))}")
+        qt = '.'.join(map(str, numbers[:3]))
+        self.ok(f"its Qt6Core.dll is Qt {qt}")
+        missing = licences_missing(folder)
+        self.check(not missing, f"the zip lacks the licences {missing}")
+        with open(os.path.join(folder, "licences", "Qt-source.txt"), encoding="utf-8") as f:
+            note = f.read()
+        self.check(note.startswith(f"Qt {qt} ") and "-DFEATURE_" in note,
+                   f"licences/Qt-source.txt is not the note of Qt {qt} and its options:\n{note}")
+        self.ok(f"it holds the licences {' '.join(LICENCES)}; the note of Qt {qt}'s source says: "
+                f"{note.splitlines()[1]}")
 
         program = check_exe.read(os.path.join(folder, "radix-convert.exe"))
         check_exe.check_icon(program, self.options.ico)
@@ -227,6 +258,9 @@ class MsiTest(PackagesTest):
         installed = files_below(install_dir)
         self.check(installed == zipped, f"installed {installed}, the zip holds {zipped}")
         self.ok(f"the {len(installed)} files of the zip are in C:\\Program Files\\{product}")
+        missing = licences_missing(install_dir)
+        self.check(not missing, f"the install lacks the licences {missing}")
+        self.ok(f"among them the licences {' '.join(LICENCES)}")
         try:  # Wine writes it a moment after msiexec has ended
             found = self.d.wait_for("the Start-menu shortcut", lambda: [
                 path for pattern in shortcuts for path in glob.glob(pattern)])
@@ -246,11 +280,13 @@ class MsiTest(PackagesTest):
         self.msiexec("/x", self.options.msi, "uninstalling")
         left = sorted(set(files_below(self.wine.drive_c)) - before)
         self.check(not left, f"uninstalling left files behind: {left}")
+        self.check(not os.path.exists(install_dir), f"uninstalling left {install_dir}")
         registry = self.wine.saved_registry()
         traces = [text for text in (product, packed_guid(self.options.upgrade_code))
                   if text.lower() in registry.lower()]
         self.check(not traces, f"uninstalling left {traces} in the registry")
-        self.ok("uninstalling removed every file, the shortcut and the registry entries")
+        self.ok("uninstalling removed every file, the licences among them, the shortcut and the "
+                "registry entries")
 
     def make_older(self, version):
         stage = unpack(self.options.zip, tempfile.mkdtemp(prefix="older-", dir=self.work_dir))

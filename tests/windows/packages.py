@@ -12,6 +12,11 @@ Start-menu shortcut and an entry among the installed programs (name, version, pu
 the lower version is then refused with its message; the installed program opens its window; and
 uninstalling it (msiexec /x ... /qn) leaves no file and no registry entry behind.
 Both packages carry the licences of what they ship (LICENCES).
+
+msi-dialogs: in a fresh Wine prefix, started by hand (msiexec /i, as a double-click does) and used
+with the keyboard, the installer shows a welcome with the licence, whose Install button waits for
+the licence to be accepted, then its progress, then its finish; and the lower version, started so
+over it, shows its refusal and ends. The dialogs are read by dialog_texts.exe and pictured.
 """
 
 import argparse
@@ -23,6 +28,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -152,7 +158,7 @@ class WineSession:
 
 class PackagesTest(winewindow.WineWindowTest):
     def __init__(self, desktop, options, work_dir):
-        super().__init__(desktop, None)
+        super().__init__(desktop, options.screenshots)
         self.options = options
         self.work_dir = work_dir
         self.wine = WineSession(desktop)
@@ -341,9 +347,188 @@ class MsiTest(PackagesTest):
                 f"{ERROR_INSTALL_FAILURE}), by the launch condition that says {message!r}")
 
 
+def windows_in(texts):
+    """[(window title, [(class, flags, text)])] of the windows that dialog_texts.exe printed."""
+    windows = []
+    for line in texts.splitlines():
+        kind, *fields = line.split("\t")
+        if kind == "window":
+            windows.append((fields[0], []))
+        elif kind == "control" and windows and len(fields) == 3:
+            windows[-1][1].append(tuple(fields))
+    return windows
+
+
+def saying(windows, text):
+    """The first of the windows, (title, controls), that has a control saying text, or None."""
+    for title, controls in windows:
+        if any(text in control_text for _, _, control_text in controls):
+            return title, controls
+    return None
+
+
+class Dialogs:
+    """The installer's dialogs as dialog_texts.exe reads them from the Wine desktop."""
+
+    def __init__(self, test):
+        self.test = test
+
+    def read(self):
+        result = self.test.wine.run([self.test.options.dialog_texts],
+                                    timeout=realwindow.STEP_TIMEOUT * 3)
+        return windows_in(result.stdout)
+
+    def showing(self, text):
+        return saying(self.read(), text)
+
+    def watch(self, until):
+        """Starts dialog_texts.exe recording every change of the dialogs until a control says
+        until; returns a function that waits for it to end and returns the dialogs it saw."""
+        path = os.path.join(self.test.work_dir, "dialog-snapshots.txt")
+        with open(path, "w") as out:
+            watcher = subprocess.Popen(
+                [self.test.d.program, self.test.options.dialog_texts, "--until", until],
+                env=self.test.d.wine_environment(), stdin=subprocess.DEVNULL, stdout=out,
+                stderr=subprocess.DEVNULL)
+
+        def started():
+            with open(path) as f:
+                return f.read().startswith("snapshot")
+        realwindow.wait_for("dialog_texts to start", started, timeout=FIRST_START_TIMEOUT)
+
+        def seen():
+            code = watcher.wait(timeout=MSI_TIMEOUT)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                snapshots = f.read().split("snapshot\n")
+            if code != 0:
+                raise Failure(f"no dialog said {until!r}; the last seen: {snapshots[-1]}")
+            return [windows_in(snapshot) for snapshot in snapshots]
+        return seen
+
+
+class MsiDialogsTest(MsiTest):
+    """The installer started by hand, as with a double-click, and used with the keyboard."""
+
+    def run(self):
+        product, version = self.options.product, self.options.version
+        older_version = lower_version(version)
+        older = self.make_older(older_version)
+        self.dialogs = Dialogs(self)
+        self.setup_title = f"{product} Setup"
+
+        installer = self.start_msiexec(self.options.msi, "install")
+        welcome = self.wait_for_dialog(installer, "the welcome",
+                                       f"Please read the {product} License Agreement")
+        with open(os.path.join(unpack(self.options.zip, tempfile.mkdtemp(dir=self.work_dir)),
+                               "LICENSE.txt"), encoding="utf-8") as f:
+            first_words = " ".join(f.read().split("\n\n")[2].split()[:8])
+        licence = [text for _, _, text in welcome if first_words in text]
+        self.check(licence, f"the welcome shows no licence saying {first_words!r}: {welcome}")
+        accept = "I accept the terms in the License Agreement"
+        self.check(self.flags(welcome, "Install") == {"disabled"},
+                   f"Install is not disabled before the licence is accepted: {welcome}")
+        self.shoot("msi-welcome.png")
+        self.ok(f"the welcome shows the licence ({first_words}...); Install waits for {accept!r}")
+
+        self.focus_control(accept)
+        self.d.press("space")
+        self.wait_for_dialog(installer, "Install to be enabled", accept,
+                             lambda controls: not self.flags(controls, "Install"))
+        self.shoot("msi-welcome-accepted.png")
+        self.focus_control("Install")
+        finish = f"Completed the {product} Setup Wizard"
+        seen = self.dialogs.watch(finish)  # the progress may come and go in a second
+        self.d.press("Return")
+        self.ok("with the keyboard: Tab to the licence's check box, Space, Tab to Install, Enter")
+
+        progress = [saying(windows, f"Installing {product}") for windows in seen()]
+        positions = [text for window in progress if window and window[0] == self.setup_title
+                     for kind, _, text in window[1] if kind == "msctls_progress32"]
+        self.check(positions, "no progress dialog with a progress bar was seen")
+        moved = [text for text in positions if not text.startswith("0 of")]
+        self.check(moved, f"the progress bar did not move: it was at {positions}")
+        self.ok(f"the progress dialog: 'Installing {product}', its bar at {', '.join(positions)}")
+        self.wait_for_dialog(installer, "the finish", finish)
+        self.shoot("msi-finish.png")
+        self.focus_control("Finish")
+        self.d.press("Return")
+        code = installer.wait(timeout=MSI_TIMEOUT)
+        self.check(code == 0, f"the install started by hand ended with exit code {code}")
+        self.check(self.entry()["DisplayVersion"] == version, f"installed: {self.entry()}")
+        self.ok(f"the finish dialog; Enter on Finish ended msiexec with exit code 0, {version} "
+                f"installed")
+
+        downgrade = self.start_msiexec(older, "downgrade")
+        message = f"A newer version of {product} is already installed."
+        box = self.wait_for_dialog(downgrade, "the downgrade's refusal", message, title=None)
+        self.shoot("msi-downgrade-refused.png")
+        self.focus_control("OK")
+        self.d.press("Return")
+        self.wait_for_dialog(downgrade, "the end of the refused install",
+                             f"{product} Setup Wizard ended prematurely")
+        self.shoot("msi-downgrade-ended.png")
+        self.focus_control("Finish")
+        self.d.press("Return")
+        code = downgrade.wait(timeout=MSI_TIMEOUT)
+        self.check(code == ERROR_INSTALL_FAILURE & 0xFF,
+                   f"the refused downgrade ended with exit code {code}")
+        self.check(self.entry()["DisplayVersion"] == version, "the refused downgrade changed it")
+        self.ok(f"{older_version} over {version}: the box {box!r} says {message!r}, then the "
+                f"setup ends (exit code {ERROR_INSTALL_FAILURE}), {version} stays")
+        self.msiexec("/x", self.options.msi, "uninstalling")
+
+    def start_msiexec(self, msi, what):
+        log = open(os.path.join(self.work_dir, f"msiexec-{what}.log"), "wb")
+        return subprocess.Popen([self.d.program, "msiexec", "/i", msi],
+                                env=self.d.wine_environment(), stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=subprocess.STDOUT)
+
+    def wait_for_dialog(self, installer, what, text, condition=lambda controls: True,
+                        title=""):
+        """Waits for the window titled title (by default the setup's dialog; None: any) that
+        says text and meets condition, and gives it the keyboard focus. Returns its controls, or
+        for title None its title."""
+        title = self.setup_title if title == "" else title
+
+        def shown():
+            if installer.poll() is not None:
+                raise Failure(f"msiexec ended ({installer.returncode}) before {what}; the "
+                              f"windows: {self.dialogs.read()}")
+            window = self.dialogs.showing(text)
+            if window and title in (None, window[0]) and condition(window[1]):
+                return window
+            return None
+        try:
+            shown_title, controls = realwindow.wait_for(what, shown, timeout=FIRST_START_TIMEOUT,
+                                                        pause=lambda: time.sleep(0.2))
+        except Failure as failure:
+            raise Failure(f"{failure}: no window {title!r} saying {text!r}; what Wine shows: "
+                          f"{self.dialogs.read()}\n{self.d.describe()}")
+        windows = [window for window, x_title, _, _ in self.d.top_levels()
+                   if x_title == shown_title]
+        self.check(windows, f"no X window {shown_title!r}:\n{self.d.describe()}")
+        self.d.activate(windows[-1])
+        time.sleep(0.5)  # let it paint
+        return controls if title is not None else shown_title
+
+    @staticmethod
+    def flags(controls, text):
+        found = [flags for _, flags, control_text in controls if control_text == text]
+        return set(found[0].split(",")) - {"-"} if found else None
+
+    def focus_control(self, text, tabs=20):
+        """Presses Tab until the control that says text has the focus."""
+        for _ in range(tabs):
+            _, controls = self.dialogs.showing(text) or (None, [])
+            if "focus" in (self.flags(controls, text) or set()):
+                return
+            self.d.press("Tab")
+        raise Failure(f"{tabs} presses of Tab did not reach {text!r}: {self.dialogs.read()}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("kind", choices=["zip", "msi"])
+    parser.add_argument("kind", choices=["zip", "msi", "msi-dialogs"])
     parser.add_argument("--zip", required=True, help="the portable zip")
     parser.add_argument("--msi", help="the installer (msi)")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this test (made anew)")
@@ -354,6 +539,8 @@ def main():
     parser.add_argument("--upgrade-code", help="the installer's upgrade code")
     parser.add_argument("--cpack-config", help="the build's CPackConfig.cmake")
     parser.add_argument("--msi-script", help="packaging/windows/msi.cmake")
+    parser.add_argument("--dialog-texts", help="dialog_texts.exe, which reads the dialogs")
+    parser.add_argument("--screenshots", help="folder for pictures of the installer's dialogs")
     parser.add_argument("--artifacts", help="folder for a screenshot and logs when a check fails")
     options = parser.parse_args()
     signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)
@@ -362,7 +549,8 @@ def main():
     shutil.rmtree(prefix, ignore_errors=True)  # a fresh prefix: nothing installed before
     work_dir = tempfile.mkdtemp(prefix=f"radix-{options.kind}-")
     desktop = winewindow.WineDesktop(work_dir, options.artifacts, "", None, prefix)
-    test = (ZipTest if options.kind == "zip" else MsiTest)(desktop, options, work_dir)
+    kinds = {"zip": ZipTest, "msi": MsiTest, "msi-dialogs": MsiDialogsTest}
+    test = kinds[options.kind](desktop, options, work_dir)
     return winewindow.run_on_the_desktop(desktop, test, options.artifacts)
 
 

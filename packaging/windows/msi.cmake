@@ -76,6 +76,22 @@ set(ICON "${CPACK_RADIX_ICON}")
 set(UPGRADE_CODE "${CPACK_RADIX_UPGRADE_CODE}")
 cmake_path(REPLACE_EXTENSION RADIX_MSI .wxs OUTPUT_VARIABLE wxs)
 configure_file("${CPACK_RADIX_WXS_TEMPLATE}" "${wxs}" @ONLY)
-execute_process(COMMAND "${WIXL}" --arch x64 --output "${RADIX_MSI}" "${wxs}"
-    COMMAND_ERROR_IS_FATAL ANY)
+
+# The licence of the welcome dialog: the program's LICENSE.txt as RTF, the one format its text
+# control reads, each paragraph of the text one paragraph there. wixl looks for the file the
+# dialog names, License.rtf, first in the folder it runs in.
+cmake_path(GET wxs PARENT_PATH wxs_folder)
+file(READ "${staged}/LICENSE.txt" licence)
+string(REPLACE "\\" "\\\\" licence "${licence}")
+string(REPLACE "{" "\\{" licence "${licence}")
+string(REPLACE "}" "\\}" licence "${licence}")
+string(STRIP "${licence}" licence)
+string(REGEX REPLACE "\n[ \t]*\n[ \t\n]*" "\\\\par\\\\par " licence "${licence}")
+string(REPLACE "\n" " " licence "${licence}")
+file(WRITE "${wxs_folder}/License.rtf"
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Tahoma;}}\\f0\\fs16 ${licence}"
+    "\\par\\par The libraries that come with it keep their own licences, which are in the"
+    " folder licences.\\par}\n")
+execute_process(COMMAND "${WIXL}" --arch x64 --ext ui --output "${RADIX_MSI}" "${wxs}"
+    WORKING_DIRECTORY "${wxs_folder}" COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_EXTERNAL_BUILT_PACKAGES "${RADIX_MSI}")

@@ -23,8 +23,69 @@ fi
 qt_version=${host_version%%+*}
 prefix="$cache/qt-$qt_version-mingw-w64-x86_64"
 
+# Only what the program and its tests use: Core, Gui, Widgets and Test; the windows, offscreen and
+# minimal platforms, the ico image format and the modern Windows style. With the toolchain file,
+# the install prefix and the host's CMake folder, these are the options Qt is configured with.
+toolchain=cmake/mingw-w64-x86_64.cmake
+qt_options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DQT_HOST_PATH=/usr
+    -DQT_BUILD_EXAMPLES=OFF
+    -DQT_BUILD_TESTS=OFF
+    -DFEATURE_sql=OFF
+    -DFEATURE_network=OFF
+    -DFEATURE_xml=OFF
+    -DFEATURE_dbus=OFF
+    -DFEATURE_concurrent=OFF
+    -DFEATURE_printsupport=OFF
+    -DFEATURE_opengl=OFF
+    -DINPUT_opengl=no
+    -DFEATURE_dynamicgl=OFF
+    -DFEATURE_vulkan=OFF
+    -DFEATURE_direct2d=ON
+    -DFEATURE_direct2d1_1=OFF
+    -DFEATURE_directwrite=ON
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_gif=OFF
+    -DFEATURE_jpeg=OFF
+    -DFEATURE_ico=ON
+    -DFEATURE_style_windowsvista=ON
+)
+# Options of the list above, one line each:
+#   QT_HOST_PATH(_CMAKE_DIR) Debian's own Qt in /usr provides moc, rcc and uic for the build
+#   sql/network/xml/dbus/concurrent/printsupport off   modules the program does not use
+#   opengl off, INPUT_opengl=no, dynamicgl off   no GL (dynamic GL alone breaks the windows plugin)
+#   vulkan off               no Vulkan headers for MinGW here
+#   direct2d on, direct2d1_1 off, directwrite on   the set Qt 6.8 compiles with DirectWrite
+#                            (direct2d off fails there); no Direct2D platform plugin is built
+#   tabletevent off          Debian's source lacks the wintab headers
+#   gif/jpeg off             image formats the program does not read; ico stays on
+#   style_windowsvista on    the native look: qmodernwindowsstyle (windowsvista, windows11)
+
+# Where the exact source of this Qt is and how it was configured, for the packages to ship beside
+# Qt's licence (packaging/windows). Written from the values above on every run, so a Qt built
+# before the note existed gets it too.
+source_note=qt-source.txt
+write_source_note() {
+    local source_version
+    source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+    {
+        echo "Qt $qt_version for Windows (x86_64-w64-mingw32), built from Debian's source package"
+        echo "qt6-base, version $source_version:"
+        echo
+        echo "    apt-get source qt6-base=$source_version"
+        echo "    https://snapshot.debian.org/package/qt6-base/$source_version/"
+        echo
+        echo "configured with CMake (generator Ninja), the MinGW-w64 toolchain file $toolchain"
+        echo "of Radix Convert's source, and these options:"
+        echo
+        printf '    %s\n' "${qt_options[@]}"
+    } >"$prefix/$source_note.new"
+    mv "$prefix/$source_note.new" "$prefix/$source_note"
+}
+
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
-if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
+if [ -f "$prefix/.complete" ]; then write_source_note; echo "$prefix"; exit 0; fi
 if dpkg --compare-versions "$qt_version" lt 6.8; then
     echo "build-qt.sh: the host's Qt is $qt_version; the Windows build needs 6.8 or later" \
         "(make test-windows runs it in a Debian 13 root)" >&2
@@ -58,50 +119,17 @@ apt-get -q $apt_private update
 (cd "$work" && apt-get -q $apt_private source "qt6-base=$host_version")
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
 
-# Only what the program and its tests use: Core, Gui, Widgets and Test; the windows, offscreen and
-# minimal platforms, the ico image format and the modern Windows style.
 # A fresh build folder every time: changing direct2d in a configured one quietly turns
 # direct2d1_1 and directwrite3 back on.
 echo "Configuring Qt $qt_version for x86_64-w64-mingw32 in $prefix"
 cmake -S "$source_dir" -B "$work/build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
-    -DQT_BUILD_EXAMPLES=OFF \
-    -DQT_BUILD_TESTS=OFF \
-    -DFEATURE_sql=OFF \
-    -DFEATURE_network=OFF \
-    -DFEATURE_xml=OFF \
-    -DFEATURE_dbus=OFF \
-    -DFEATURE_concurrent=OFF \
-    -DFEATURE_printsupport=OFF \
-    -DFEATURE_opengl=OFF \
-    -DINPUT_opengl=no \
-    -DFEATURE_dynamicgl=OFF \
-    -DFEATURE_vulkan=OFF \
-    -DFEATURE_direct2d=ON \
-    -DFEATURE_direct2d1_1=OFF \
-    -DFEATURE_directwrite=ON \
-    -DFEATURE_tabletevent=OFF \
-    -DFEATURE_gif=OFF \
-    -DFEATURE_jpeg=OFF \
-    -DFEATURE_ico=ON \
-    -DFEATURE_style_windowsvista=ON
-# Options of the list above, one line each:
-#   toolchain file           the MinGW-w64 compilers and the target's search roots
-#   QT_HOST_PATH(_CMAKE_DIR) Debian's own Qt in /usr provides moc, rcc and uic for the build
-#   sql/network/xml/dbus/concurrent/printsupport off   modules the program does not use
-#   opengl off, INPUT_opengl=no, dynamicgl off   no GL (dynamic GL alone breaks the windows plugin)
-#   vulkan off               no Vulkan headers for MinGW here
-#   direct2d on, direct2d1_1 off, directwrite on   the set Qt 6.8 compiles with DirectWrite
-#                            (direct2d off fails there); no Direct2D platform plugin is built
-#   tabletevent off          Debian's source lacks the wintab headers
-#   gif/jpeg off             image formats the program does not read; ico stays on
-#   style_windowsvista on    the native look: qmodernwindowsstyle (windowsvista, windows11)
+    "${qt_options[@]}"
 cmake --build "$work/build" --parallel "${JOBS:-$(nproc)}"
 # Stripped: the zip and the installer ship these DLLs as they are.
 cmake --install "$work/build" --strip
+write_source_note
 touch "$prefix/.complete"
 echo "$prefix"

@@ -11,6 +11,12 @@ version, it replaces that version, puts the zip's files into Program Files\\Radi
 Start-menu shortcut and an entry among the installed programs (name, version, publisher, icon);
 the lower version is then refused with its message; the installed program opens its window; and
 uninstalling it (msiexec /x ... /qn) leaves no file and no registry entry behind.
+Both packages carry the licences of what they ship (LICENCES).
+
+msi-dialogs: in a fresh Wine prefix, started by hand (msiexec /i, as a double-click does) and used
+with the keyboard, the installer shows a welcome with the licence, whose Install button waits for
+the licence to be accepted, then its progress, then its finish; and the lower version, started so
+over it, shows its refusal and ends. The dialogs are read by dialog_texts.exe and pictured.
 """
 
 import argparse
@@ -22,6 +28,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,6 +50,14 @@ PRODUCTS_KEY = r"HKLM\Software\Classes\Installer\Products"
 MINIMUM_QT = (6, 8)
 SHIPPED = ["radix-convert.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
            "platforms/qwindows.dll", "styles/qmodernwindowsstyle.dll"]
+# The licences of what is shipped, each with a line of its text: the program's; Qt's LGPL-3 with
+# the GPL-3 it adds to, and where Qt's exact source is; the GCC runtime's exception; winpthreads'.
+LICENCES = {"LICENSE.txt": "MIT License",
+            "licences/Qt-LGPL-3.txt": "GNU LESSER GENERAL PUBLIC LICENSE",
+            "licences/GPL-3.txt": "GNU GENERAL PUBLIC LICENSE",
+            "licences/Qt-source.txt": "apt-get source qt6-base=",
+            "licences/GCC-runtime-library-exception.txt": "GCC RUNTIME LIBRARY EXCEPTION",
+            "licences/winpthreads.txt": "Files: mingw-w64-libraries/winpthreads/"}
 
 
 def unpack(zip_path, folder):
@@ -60,6 +75,19 @@ def unpack(zip_path, folder):
 def files_below(folder):
     return sorted(os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/")
                   for parent, _, names in os.walk(folder) for name in names)
+
+
+def licences_missing(folder):
+    """The licences of LICENCES that folder lacks, or that do not say what they should."""
+    missing = []
+    for name, line in LICENCES.items():
+        try:
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                if line not in f.read():
+                    missing.append(f"{name} (no {line!r} in it)")
+        except OSError:
+            missing.append(name)
+    return missing
 
 
 def lower_version(version):
@@ -130,7 +158,7 @@ class WineSession:
 
 class PackagesTest(winewindow.WineWindowTest):
     def __init__(self, desktop, options, work_dir):
-        super().__init__(desktop, None)
+        super().__init__(desktop, options.screenshots)
         self.options = options
         self.work_dir = work_dir
         self.wine = WineSession(desktop)
@@ -162,7 +190,16 @@ class ZipTest(PackagesTest):
         pe = check_exe.read(os.path.join(folder, "Qt6Core.dll"))
         numbers, _ = check_exe.version_numbers(pe)
         self.check(numbers[:2] >= MINIMUM_QT, f"its Qt6Core.dll is Qt {numbers}, older than 6.8")
-        self.ok(f"its Qt6Core.dll is Qt {'.'.join(map(str, numbers[:3]))}")
+        qt = '.'.join(map(str, numbers[:3]))
+        self.ok(f"its Qt6Core.dll is Qt {qt}")
+        missing = licences_missing(folder)
+        self.check(not missing, f"the zip lacks the licences {missing}")
+        with open(os.path.join(folder, "licences", "Qt-source.txt"), encoding="utf-8") as f:
+            note = f.read()
+        self.check(note.startswith(f"Qt {qt} ") and "-DFEATURE_" in note,
+                   f"licences/Qt-source.txt is not the note of Qt {qt} and its options:\n{note}")
+        self.ok(f"it holds the licences {' '.join(LICENCES)}; the note of Qt {qt}'s source says: "
+                f"{note.splitlines()[1]}")
 
         program = check_exe.read(os.path.join(folder, "radix-convert.exe"))
         check_exe.check_icon(program, self.options.ico)
@@ -227,6 +264,9 @@ class MsiTest(PackagesTest):
         installed = files_below(install_dir)
         self.check(installed == zipped, f"installed {installed}, the zip holds {zipped}")
         self.ok(f"the {len(installed)} files of the zip are in C:\\Program Files\\{product}")
+        missing = licences_missing(install_dir)
+        self.check(not missing, f"the install lacks the licences {missing}")
+        self.ok(f"among them the licences {' '.join(LICENCES)}")
         try:  # Wine writes it a moment after msiexec has ended
             found = self.d.wait_for("the Start-menu shortcut", lambda: [
                 path for pattern in shortcuts for path in glob.glob(pattern)])
@@ -246,11 +286,13 @@ class MsiTest(PackagesTest):
         self.msiexec("/x", self.options.msi, "uninstalling")
         left = sorted(set(files_below(self.wine.drive_c)) - before)
         self.check(not left, f"uninstalling left files behind: {left}")
+        self.check(not os.path.exists(install_dir), f"uninstalling left {install_dir}")
         registry = self.wine.saved_registry()
         traces = [text for text in (product, packed_guid(self.options.upgrade_code))
                   if text.lower() in registry.lower()]
         self.check(not traces, f"uninstalling left {traces} in the registry")
-        self.ok("uninstalling removed every file, the shortcut and the registry entries")
+        self.ok("uninstalling removed every file, the licences among them, the shortcut and the "
+                "registry entries")
 
     def make_older(self, version):
         stage = unpack(self.options.zip, tempfile.mkdtemp(prefix="older-", dir=self.work_dir))
@@ -305,9 +347,188 @@ class MsiTest(PackagesTest):
                 f"{ERROR_INSTALL_FAILURE}), by the launch condition that says {message!r}")
 
 
+def windows_in(texts):
+    """[(window title, [(class, flags, text)])] of the windows that dialog_texts.exe printed."""
+    windows = []
+    for line in texts.splitlines():
+        kind, *fields = line.split("\t")
+        if kind == "window":
+            windows.append((fields[0], []))
+        elif kind == "control" and windows and len(fields) == 3:
+            windows[-1][1].append(tuple(fields))
+    return windows
+
+
+def saying(windows, text):
+    """The first of the windows, (title, controls), that has a control saying text, or None."""
+    for title, controls in windows:
+        if any(text in control_text for _, _, control_text in controls):
+            return title, controls
+    return None
+
+
+class Dialogs:
+    """The installer's dialogs as dialog_texts.exe reads them from the Wine desktop."""
+
+    def __init__(self, test):
+        self.test = test
+
+    def read(self):
+        result = self.test.wine.run([self.test.options.dialog_texts],
+                                    timeout=realwindow.STEP_TIMEOUT * 3)
+        return windows_in(result.stdout)
+
+    def showing(self, text):
+        return saying(self.read(), text)
+
+    def watch(self, until):
+        """Starts dialog_texts.exe recording every change of the dialogs until a control says
+        until; returns a function that waits for it to end and returns the dialogs it saw."""
+        path = os.path.join(self.test.work_dir, "dialog-snapshots.txt")
+        with open(path, "w") as out:
+            watcher = subprocess.Popen(
+                [self.test.d.program, self.test.options.dialog_texts, "--until", until],
+                env=self.test.d.wine_environment(), stdin=subprocess.DEVNULL, stdout=out,
+                stderr=subprocess.DEVNULL)
+
+        def started():
+            with open(path) as f:
+                return f.read().startswith("snapshot")
+        realwindow.wait_for("dialog_texts to start", started, timeout=FIRST_START_TIMEOUT)
+
+        def seen():
+            code = watcher.wait(timeout=MSI_TIMEOUT)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                snapshots = f.read().split("snapshot\n")
+            if code != 0:
+                raise Failure(f"no dialog said {until!r}; the last seen: {snapshots[-1]}")
+            return [windows_in(snapshot) for snapshot in snapshots]
+        return seen
+
+
+class MsiDialogsTest(MsiTest):
+    """The installer started by hand, as with a double-click, and used with the keyboard."""
+
+    def run(self):
+        product, version = self.options.product, self.options.version
+        older_version = lower_version(version)
+        older = self.make_older(older_version)
+        self.dialogs = Dialogs(self)
+        self.setup_title = f"{product} Setup"
+
+        installer = self.start_msiexec(self.options.msi, "install")
+        welcome = self.wait_for_dialog(installer, "the welcome",
+                                       f"Please read the {product} License Agreement")
+        with open(os.path.join(unpack(self.options.zip, tempfile.mkdtemp(dir=self.work_dir)),
+                               "LICENSE.txt"), encoding="utf-8") as f:
+            first_words = " ".join(f.read().split("\n\n")[2].split()[:8])
+        licence = [text for _, _, text in welcome if first_words in text]
+        self.check(licence, f"the welcome shows no licence saying {first_words!r}: {welcome}")
+        accept = "I accept the terms in the License Agreement"
+        self.check(self.flags(welcome, "Install") == {"disabled"},
+                   f"Install is not disabled before the licence is accepted: {welcome}")
+        self.shoot("msi-welcome.png")
+        self.ok(f"the welcome shows the licence ({first_words}...); Install waits for {accept!r}")
+
+        self.focus_control(accept)
+        self.d.press("space")
+        self.wait_for_dialog(installer, "Install to be enabled", accept,
+                             lambda controls: not self.flags(controls, "Install"))
+        self.shoot("msi-welcome-accepted.png")
+        self.focus_control("Install")
+        finish = f"Completed the {product} Setup Wizard"
+        seen = self.dialogs.watch(finish)  # the progress may come and go in a second
+        self.d.press("Return")
+        self.ok("with the keyboard: Tab to the licence's check box, Space, Tab to Install, Enter")
+
+        progress = [saying(windows, f"Installing {product}") for windows in seen()]
+        positions = [text for window in progress if window and window[0] == self.setup_title
+                     for kind, _, text in window[1] if kind == "msctls_progress32"]
+        self.check(positions, "no progress dialog with a progress bar was seen")
+        moved = [text for text in positions if not text.startswith("0 of")]
+        self.check(moved, f"the progress bar did not move: it was at {positions}")
+        self.ok(f"the progress dialog: 'Installing {product}', its bar at {', '.join(positions)}")
+        self.wait_for_dialog(installer, "the finish", finish)
+        self.shoot("msi-finish.png")
+        self.focus_control("Finish")
+        self.d.press("Return")
+        code = installer.wait(timeout=MSI_TIMEOUT)
+        self.check(code == 0, f"the install started by hand ended with exit code {code}")
+        self.check(self.entry()["DisplayVersion"] == version, f"installed: {self.entry()}")
+        self.ok(f"the finish dialog; Enter on Finish ended msiexec with exit code 0, {version} "
+                f"installed")
+
+        downgrade = self.start_msiexec(older, "downgrade")
+        message = f"A newer version of {product} is already installed."
+        box = self.wait_for_dialog(downgrade, "the downgrade's refusal", message, title=None)
+        self.shoot("msi-downgrade-refused.png")
+        self.focus_control("OK")
+        self.d.press("Return")
+        self.wait_for_dialog(downgrade, "the end of the refused install",
+                             f"{product} Setup Wizard ended prematurely")
+        self.shoot("msi-downgrade-ended.png")
+        self.focus_control("Finish")
+        self.d.press("Return")
+        code = downgrade.wait(timeout=MSI_TIMEOUT)
+        self.check(code == ERROR_INSTALL_FAILURE & 0xFF,
+                   f"the refused downgrade ended with exit code {code}")
+        self.check(self.entry()["DisplayVersion"] == version, "the refused downgrade changed it")
+        self.ok(f"{older_version} over {version}: the box {box!r} says {message!r}, then the "
+                f"setup ends (exit code {ERROR_INSTALL_FAILURE}), {version} stays")
+        self.msiexec("/x", self.options.msi, "uninstalling")
+
+    def start_msiexec(self, msi, what):
+        log = open(os.path.join(self.work_dir, f"msiexec-{what}.log"), "wb")
+        return subprocess.Popen([self.d.program, "msiexec", "/i", msi],
+                                env=self.d.wine_environment(), stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=subprocess.STDOUT)
+
+    def wait_for_dialog(self, installer, what, text, condition=lambda controls: True,
+                        title=""):
+        """Waits for the window titled title (by default the setup's dialog; None: any) that
+        says text and meets condition, and gives it the keyboard focus. Returns its controls, or
+        for title None its title."""
+        title = self.setup_title if title == "" else title
+
+        def shown():
+            if installer.poll() is not None:
+                raise Failure(f"msiexec ended ({installer.returncode}) before {what}; the "
+                              f"windows: {self.dialogs.read()}")
+            window = self.dialogs.showing(text)
+            if window and title in (None, window[0]) and condition(window[1]):
+                return window
+            return None
+        try:
+            shown_title, controls = realwindow.wait_for(what, shown, timeout=FIRST_START_TIMEOUT,
+                                                        pause=lambda: time.sleep(0.2))
+        except Failure as failure:
+            raise Failure(f"{failure}: no window {title!r} saying {text!r}; what Wine shows: "
+                          f"{self.dialogs.read()}\n{self.d.describe()}")
+        windows = [window for window, x_title, _, _ in self.d.top_levels()
+                   if x_title == shown_title]
+        self.check(windows, f"no X window {shown_title!r}:\n{self.d.describe()}")
+        self.d.activate(windows[-1])
+        time.sleep(0.5)  # let it paint
+        return controls if title is not None else shown_title
+
+    @staticmethod
+    def flags(controls, text):
+        found = [flags for _, flags, control_text in controls if control_text == text]
+        return set(found[0].split(",")) - {"-"} if found else None
+
+    def focus_control(self, text, tabs=20):
+        """Presses Tab until the control that says text has the focus."""
+        for _ in range(tabs):
+            _, controls = self.dialogs.showing(text) or (None, [])
+            if "focus" in (self.flags(controls, text) or set()):
+                return
+            self.d.press("Tab")
+        raise Failure(f"{tabs} presses of Tab did not reach {text!r}: {self.dialogs.read()}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("kind", choices=["zip", "msi"])
+    parser.add_argument("kind", choices=["zip", "msi", "msi-dialogs"])
     parser.add_argument("--zip", required=True, help="the portable zip")
     parser.add_argument("--msi", help="the installer (msi)")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this test (made anew)")
@@ -318,6 +539,8 @@ def main():
     parser.add_argument("--upgrade-code", help="the installer's upgrade code")
     parser.add_argument("--cpack-config", help="the build's CPackConfig.cmake")
     parser.add_argument("--msi-script", help="packaging/windows/msi.cmake")
+    parser.add_argument("--dialog-texts", help="dialog_texts.exe, which reads the dialogs")
+    parser.add_argument("--screenshots", help="folder for pictures of the installer's dialogs")
     parser.add_argument("--artifacts", help="folder for a screenshot and logs when a check fails")
     options = parser.parse_args()
     signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)
@@ -326,7 +549,8 @@ def main():
     shutil.rmtree(prefix, ignore_errors=True)  # a fresh prefix: nothing installed before
     work_dir = tempfile.mkdtemp(prefix=f"radix-{options.kind}-")
     desktop = winewindow.WineDesktop(work_dir, options.artifacts, "", None, prefix)
-    test = (ZipTest if options.kind == "zip" else MsiTest)(desktop, options, work_dir)
+    kinds = {"zip": ZipTest, "msi": MsiTest, "msi-dialogs": MsiDialogsTest}
+    test = kinds[options.kind](desktop, options, work_dir)
     return winewindow.run_on_the_desktop(desktop, test, options.artifacts)
 
 

@@ -1,5 +1,6 @@
 #include "platform/inputerror.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <utility>
@@ -22,6 +23,10 @@ void reportInputError(const QString& message, QWidget* window) {
                     window);
     // The message can quote what the user typed; it must never be read as markup.
     box.setTextFormat(Qt::PlainText);
+    // Orca 51 reads only the labels of an alert that take no focus; the message, with no links
+    // in it, needs none (QMessageBox lets it take a click's).
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setFocusPolicy(Qt::NoFocus);
     box.exec();
 }
 

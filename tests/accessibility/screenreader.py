@@ -20,6 +20,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -186,10 +187,12 @@ class Orca:
                                                     profile=["Default", "default"])},
                        "keybindings": {}, "pronunciations": {}}, f)
         self.transcript = Transcript(os.path.join(self.work_dir, "orca" + realwindow.LOG_SUFFIX))
+        # Orca 51 keeps its settings in GSettings, here in memory and so at their defaults: its
+        # speech-dispatcher client, finding no daemon, is kept from starting one.
         env = dict(os.environ, DISPLAY=display_name, LC_ALL="C.UTF-8", LANGUAGE="",
                    GSETTINGS_BACKEND="memory", HOME=self.work_dir,
                    XDG_CONFIG_HOME=self.work_dir, XDG_DATA_HOME=self.work_dir,
-                   XDG_RUNTIME_DIR=self.work_dir)
+                   XDG_RUNTIME_DIR=self.work_dir, SPEECHD_CMD=shutil.which("false") or "false")
         self.output = os.path.join(self.work_dir, "orca-output" + realwindow.LOG_SUFFIX)
         with open(self.output, "wb") as log:
             self.process = subprocess.Popen(
@@ -293,10 +296,12 @@ class ScreenReaderTest(realwindow.RealWindowTest):
         words = re.findall(r"\w+", message)
         in_order = re.compile(r"\W+".join(map(re.escape, ["Input", "Error"] + words)),
                               re.IGNORECASE)
-        heard = self.transcript.wait_for(
-            "Orca to read the error box in full", mark,
-            lambda heard: in_order.search(" ".join(spoken(heard))))
-        self.ok(f"Orca reads the error box in full: {' '.join(spoken(heard))!r}")
+        self.transcript.wait_for("Orca to read the error box in full", mark,
+                                 lambda heard: in_order.search(" ".join(spoken(heard))))
+        heard = " ".join(spoken(self.transcript.wait_for_quiet(mark)))
+        readings = len(re.findall(r"\W+".join(map(re.escape, words)), heard, re.IGNORECASE))
+        self.check(readings == 1, f"Orca read the message {readings} times: {heard!r}")
+        self.ok(f"Orca reads the error box in full, once: {heard!r}")
         self.d.press("Return")
         self.d.wait_for("the error box to close",
                         lambda: self.d.find_window(program, "Input Error") is None)

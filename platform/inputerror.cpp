@@ -1,5 +1,6 @@
 #include "platform/inputerror.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <utility>
@@ -22,6 +23,10 @@ void reportInputError(const QString& message, QWidget* window) {
                     window);
     // The message can quote what the user typed; it must never be read as markup.
     box.setTextFormat(Qt::PlainText);
+    // Orca 51 reads only the labels of an alert that take no focus, and QMessageBox's message
+    // takes a click's; Orca 51 would read the box's title alone.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setFocusPolicy(Qt::NoFocus);
     box.exec();
 }
 

@@ -16,7 +16,7 @@ package_packages="dpkg-dev file"
 # runtimes) are each release's defaults, which depend on the numbered packages that go together.
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
 dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland lintian qt6-svg-dev qt6ct \
-adwaita-qt6 at-spi2-core python3-pyatspi libbenchmark-dev libxcb-damage0-dev pkgconf"
+adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev pkgconf"
 # What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
 # in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
 # Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo

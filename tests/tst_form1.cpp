@@ -85,6 +85,8 @@ private slots:
     void showsTheBitWidthOnAllPages_data();
     void showsTheBitWidthOnAllPages();
     void widthIndicatorsAreOutputsOnly();
+    void eachResultIsAnnouncedForAListener_data();
+    void eachResultIsAnnouncedForAListener();
     void failuresShowExactlyOneBox_data();
     void failuresShowExactlyOneBox();
     void historyGrowsAcrossPages();
@@ -338,6 +340,60 @@ void TestForm1::widthIndicatorsAreOutputsOnly() {
         const QString focused = QApplication::focusWidget()->objectName();
         QVERIFY2(!focused.contains("Bit") && !focused.contains("bit"), qPrintable(focused));
     }
+}
+
+// Each row starts from the same width as its command gives, so that the result is the last thing
+// announced.
+void TestForm1::eachResultIsAnnouncedForAListener_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("decimal to binary") << "301"
+                                       << "radioButtonFromDecToBin"
+                                       << "300"
+                                       << "300 is 100101100 in binary";
+    QTest::newRow("decimal to hexadecimal") << "300"
+                                            << "radioButtonFromDecToHex"
+                                            << "3005"
+                                            << "3005 is BBD in hexadecimal";
+    QTest::newRow("binary to decimal") << "1"
+                                       << "radioButtonFromBinToDec"
+                                       << "101"
+                                       << "101 is 5 in decimal";
+    QTest::newRow("hexadecimal to decimal, negative") << "1"
+                                                      << "radioButtonFromHexToDec"
+                                                      << "FFFFFFFFFFFFFF80"
+                                                      << "FFFFFFFFFFFFFF80 is -128 in decimal";
+    QTest::newRow("empty input: no result, once the box is closed")
+        << "1"
+        << "radioButtonFromHexToBin"
+        << ""
+        << "No result for an empty input";
+    QTest::newRow("unreadable input: the box alone, no line, nothing announced")
+        << "1"
+        << "radioButtonFromDecToBin"
+        << "12z" << QString();
+}
+
+void TestForm1::eachResultIsAnnouncedForAListener() {
+    QFETCH(QString, before);
+    QFETCH(QString, direction);
+    QFETCH(QString, input);
+    QFETCH(QString, spoken);
+
+    QAccessibleInterface* frame = accessible(window_.get());
+    QAccessibleInterface* announcement = frame->child(frame->childCount() - 1);
+    convert("radioButtonFromDecToBin", before);
+    const QString earlier = announcement->text(QAccessible::Name);
+    convert(direction, input);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QCOMPARE(announcement->text(QAccessible::Name), spoken.isNull() ? earlier : spoken);
+#else
+    // Before Qt 6.8 the result is spoken as the history's newly selected line, not announced.
+    QCOMPARE(announcement->text(QAccessible::Name), earlier);
+#endif
 }
 
 void TestForm1::failuresShowExactlyOneBox_data() {

@@ -197,6 +197,16 @@ int bitWidthOf(qint64 value) {
     return 64;
 }
 
+// A history line as a listener hears it best: "300 is 100101100 in binary", where Orca reads the
+// line's arrow as "4 - characters>"; or, when the routine failed, that there is no result.
+QString resultSpoken(const QString& input, const QString& output, const QString& target) {
+    return QStringLiteral("%1 is %2 in %3").arg(input, output, target.toLower());
+}
+QString noResultSpoken(const QString& input) {
+    return QStringLiteral("No result for ") +
+           (input.isEmpty() ? QStringLiteral("an empty input") : input);
+}
+
 // The focus order of the controls under a parent: by ascending tab index, equal indexes in the
 // order of creation, each container followed by its own controls. A tab control takes the focus
 // on its tab strip.
@@ -522,13 +532,37 @@ void Form1::btnConvert_Click() {
     }
     TextBox* source = this->*direction->history;
     const QString input = (this->*direction->input)->Text();
+    const QRadioButton* widthBefore = shownWidth();
+    QString spoken;
     if (!findBitWidth(input)) {
-        const QString output = direction->routine(input, inputErrorBox());
+        bool failed = false;
+        const QString output = direction->routine(input, [&](const QString& message) {
+            failed = true;
+            inputErrorBox()(message);
+        });
         display(input, output, source);
+        spoken = failed ? noResultSpoken(input)
+                        : resultSpoken(input, output, (this->*direction->button)->text());
     }
     // The three history boxes show one document, so the line is in all three already; only the
     // source box is brought to its end.
     focusBottom(source);
+    if (!spoken.isEmpty())
+        announceResult(spoken, widthBefore);
+}
+
+// The new line as a listener hears it, then the width if it changed. Before Qt 6.8 the line is
+// spoken as the history's told selection grows (TextBox::selectionForAssistiveClients); Orca 48,
+// with Qt 6.8 on Debian 13, no longer reads a box without the focus, and the line is announced.
+void Form1::announceResult(const QString& spoken, const QRadioButton* widthBefore) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    platform::announce(this, spoken);
+#else
+    Q_UNUSED(spoken)
+#endif
+    if (const QRadioButton* width = shownWidth(); width != widthBefore)
+        platform::announce(this,
+                           groupBoxFromDecBitWidth->title() + QStringLiteral(": ") + width->text());
 }
 
 // The input-error box over this window, for the steps that read the input.
@@ -575,18 +609,23 @@ Form1::WidthIndicators Form1::widthIndicators() const {
 
 // Checks the width on the decimal page, then the binary, then the hexadecimal page; checking
 // one indicator unchecks the one its group showed before. The groups are disabled, so assistive
-// clients never visit their indicators: each group's description states the width, and a new
-// width is announced to a screen reader.
+// clients never visit their indicators: each group's description states the width, and the
+// Convert command announces a new width.
 void Form1::showBitWidth(int bits) {
     const std::size_t column = bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : 3;
-    const bool changed = !widthIndicators()[0][column]->isChecked();
     for (const auto& page : widthIndicators()) {
         page[column]->setChecked(true);
         page[column]->parentWidget()->setAccessibleDescription(page[column]->text());
     }
-    if (changed)
-        platform::announce(this, groupBoxFromDecBitWidth->title() + QStringLiteral(": ") +
-                                     widthIndicators()[0][column]->text());
+}
+
+// The decimal page's checked width indicator; none before the first width check.
+const QRadioButton* Form1::shownWidth() const {
+    const WidthIndicators indicators = widthIndicators();
+    for (const QRadioButton* indicator : indicators[0])
+        if (indicator->isChecked())
+            return indicator;
+    return nullptr;
 }
 
 void Form1::tabControl1_SelectedIndexChanged() {

@@ -56,6 +56,8 @@ private:
     int sourceRadix() const;
     WidthIndicators widthIndicators() const;
     void showBitWidth(int bits);
+    const QRadioButton* shownWidth() const;
+    void announceResult(const QString& spoken, const QRadioButton* widthBefore);
 
     QTabWidget* tabControl1 = nullptr;
     QWidget* tabBinary = nullptr;

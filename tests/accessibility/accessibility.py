@@ -5,7 +5,7 @@ The test starts its own Xvfb (tests/realwindow/realwindow.py, used as a library)
 accessibility bus (at-spi-bus-launcher), turns accessibility on as a desktop does for a screen
 reader (org.a11y.Status.IsEnabled), launches the program and reads and drives it through pyatspi
 alone: what the window, its pages and its controls are called, what the "Bit Width" groups say
-after a conversion and which events told of it, which part of the history a screen reader is told
+after a conversion, what was announced and which events told of it, which part of the history a screen reader is told
 is newly selected, and that edits asked for by a client keep the boxes' rules.
 
 Run it inside its own D-Bus session (dbus-run-session), with the system python3 (pyatspi and
@@ -214,22 +214,33 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.do(self.find(page, pyatspi.ROLE_RADIO_BUTTON, direction), "toggle", "press")
         self.do(self.find(self.frame, pyatspi.ROLE_PUSH_BUTTON, "Convert!"), "press")
 
-    def command_told(self):
-        """Waits until a history has told of the command's new line, the last thing a command
-        tells: every event of the command has come in by then. Then lets stragglers come in."""
+    def command_told(self, announced):
+        """Waits until a history has told of the command's new line and the command's
+        announcements have come, the last things a command tells. Then lets stragglers come in."""
         wait_for("the history's new line told",
                  lambda: any(e[:2] == HISTORY_TOLD for e in self.events))
+        wait_for(f"the announcements {announced}", lambda: self.announced()[:len(announced)]
+                 == announced)
         settle()
+
+    def results_announced(self):
+        """Whether each result is announced: from Qt 6.8, where Qt has an announcement event.
+        Before, a screen reader speaks the history's newly selected line."""
+        major, minor = (int(part) for part in self.frame.getApplication()
+                        .get_toolkit_version().split(".")[:2])
+        return (major, minor) >= (6, 8)
 
     def width(self, program):
         for kind in ("object:property-change:accessible-description",
                      "object:state-changed:showing", "object:announcement", HISTORY_TOLD[0]):
             pyatspi.Registry.registerEventListener(self.record, kind)
         history = self.history("From Decimal")
+        results = self.results_announced()
         self.convert("Binary", "300")
         line = "300 ----> 100101100\n"
         wait_for("the first history line", lambda: self.text_of(history) == line)
-        self.command_told()
+        first = ["300 is 100101100 in binary"] * results + ["Bit Width: Word (16bit)"]
+        self.command_told(first)
         groups = [self.find(self.page(p), pyatspi.ROLE_PANEL, "Bit Width") for p in PAGES]
         described = [g.description for g in groups]
         self.check(described == ["Word (16bit)"] * 3,
@@ -238,21 +249,23 @@ class AccessibilityTest(realwindow.RealWindowTest):
                 if e == ("object:property-change:accessible-description", "Bit Width",
                          pyatspi.ROLE_PANEL)]
         self.check(len(told) == 3, f"description changes told: {self.events}")
-        self.check(self.announced() == ["Bit Width: Word (16bit)"],
-                   f"announcements: {self.events}")
+        self.check(self.announced() == first, f"announcements: {self.events}")
         self.ok("after converting 300 the three 'Bit Width' groups are described as "
-                "'Word (16bit)', with an event each, and 'Bit Width: Word (16bit)' was announced")
+                f"'Word (16bit)', with an event each, and {first} was announced")
 
         # The same width again is no news: described still, not announced again.
         self.events.clear()
         self.convert("Binary", "3005")
         lines = line + "3005 ----> 101110111101\n"
         wait_for("the second history line", lambda: self.text_of(history) == lines)
-        self.command_told()
-        self.check(not self.announced(), f"an unchanged width was announced: {self.events}")
+        second = ["3005 is 101110111101 in binary"] * results
+        self.command_told(second)
+        self.check(self.announced() == second,
+                   f"not {second} alone, an unchanged width was announced: {self.events}")
         self.check([g.description for g in groups] == ["Word (16bit)"] * 3,
                    f"descriptions after 3005: {[g.description for g in groups]}")
-        self.ok("3005, again 16 bit, is described as before and not announced")
+        self.ok(f"3005, again 16 bit, is described as before and its width not announced "
+                f"(announced: {second})")
         return history, lines
 
     def told_selection(self, history, lines):

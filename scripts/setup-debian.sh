@@ -9,19 +9,21 @@
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
 set -eu
 
-run_packages="cmake g++ make qt6-base-dev"
-# dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file.
-package_packages="dpkg-dev file"
+# dpkg-buildflags (dpkg-dev) gives the build the compile and link flags of Debian's packages.
+run_packages="cmake g++ make qt6-base-dev dpkg-dev"
+# dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file; the package
+# ships only the lintian overrides of tags that this release's lintian knows.
+package_packages="file lintian"
 # Nothing names a compiler's version: clang and libclang-rt-dev (libFuzzer and the sanitizer
 # runtimes) are each release's defaults, which depend on the numbered packages that go together.
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
-dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland lintian qt6-svg-dev qt6ct \
+dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
 adwaita-qt6 at-spi2-core python3-pyatspi libbenchmark-dev libxcb-damage0-dev pkgconf"
 # What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
 # in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
 # Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo
 # (msitools) reads it back, pefile reads the program file, and Pillow the screenshots.
-windows_packages="g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils ninja-build fonts-dejavu-core \
+windows_packages="g++-mingw-w64-x86-64-posix wine64 xz-utils ninja-build fonts-dejavu-core \
 openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon qt6ct wixl msitools python3-pefile"
 # mmdebstrap makes the root; without root it maps the user's subordinate ids with newuidmap.
 debian_root_packages="mmdebstrap uidmap"

@@ -11,6 +11,13 @@ check bench: BENCHMARKS = ON
 
 .PHONY: setup setup-package setup-test build run test check test-asan test-fuzz bench format package
 
+# Reproducible builds: the times that the build writes into the program (rcc's file times) and the
+# packages (their files' times) are the last commit's, unless SOURCE_DATE_EPOCH gives another.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
+
 # What building and running need; the package and the tests each add their own.
 setup:
 	@scripts/setup-debian.sh run
@@ -46,9 +53,18 @@ test-fuzz: setup-test
 	cmake --build --preset fuzz --parallel $(JOBS)
 	ctest --preset fuzz --parallel $(JOBS)
 
-# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb.
+# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb. CPack (CMake 3.25 to 4.x)
+# gives the .deb's ar members the modes of its umask, where dpkg-deb writes 0644 whatever it is.
 package: setup-package build
-	cmake --build --preset $(PRESET) --target package
+	umask 022 && cmake --build --preset $(PRESET) --target package
+
+# The package built twice, from two clones of the last commit in two folders, compared byte for
+# byte (scripts/check-reproducible.sh; about 1.5 minutes on 4 cores).
+.PHONY: setup-reproducible check-reproducible
+setup-reproducible:
+	@scripts/setup-debian.sh reproducible
+check-reproducible: setup-reproducible
+	JOBS=$(JOBS) scripts/check-reproducible.sh deb
 
 bench: setup-test build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)

@@ -2,6 +2,7 @@
 # Installs the Debian packages that one kind of work needs, and only those missing:
 #   run      building the program (with its test suites) and running it;
 #   package  that, and building the Debian package;
+#   reproducible  that, and comparing two builds of the package (scripts/check-reproducible.sh);
 #   test     all of that, and every test and benchmark;
 #   windows  building the program and Qt for Windows, cross-compiling and running under Wine;
 #   debian-root  making a root of another Debian release (scripts/debian-root.sh), to test in
@@ -14,6 +15,8 @@ run_packages="cmake g++ make qt6-base-dev dpkg-dev"
 # dpkg-shlibdeps finds the package's Depends; CPack looks at the program with file; the package
 # ships only the lintian overrides of tags that this release's lintian knows.
 package_packages="file lintian"
+# diffoscope shows where two builds of the package differ.
+reproducible_packages="git diffoscope-minimal"
 # Nothing names a compiler's version: clang and libclang-rt-dev (libFuzzer and the sanitizer
 # runtimes) are each release's defaults, which depend on the numbered packages that go together.
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
@@ -31,10 +34,11 @@ debian_root_packages="mmdebstrap uidmap"
 case "${1:-run}" in
     run) packages=$run_packages ;;
     package) packages="$run_packages $package_packages" ;;
+    reproducible) packages="$run_packages $package_packages $reproducible_packages" ;;
     test) packages="$run_packages $package_packages $test_packages" ;;
     windows) packages="$run_packages $windows_packages" ;;
     debian-root) packages=$debian_root_packages ;;
-    *) echo "usage: $0 [run|package|test|windows|debian-root]" >&2; exit 2 ;;
+    *) echo "usage: $0 [run|package|reproducible|test|windows|debian-root]" >&2; exit 2 ;;
 esac
 
 missing=""

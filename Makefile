@@ -96,11 +96,11 @@ package-debian: setup-debian-root
 # (scripts/debian-root.sh --for windows), which keeps the build and the cached Qt, and which no
 # other command installs into, so its set-up list is the only one it has; make package-windows copies
 # the packages from there to build/windows/package.
-.PHONY: setup-windows build-windows test-windows package-windows
+.PHONY: setup-windows build-windows test-windows package-windows check-reproducible-windows
 WINDOWS_IN_ROOT := $(shell grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release && echo yes)
 ifeq ($(WINDOWS_IN_ROOT),yes)
 WINDOWS_ROOT_BUILD = $$(scripts/debian-root.sh --path --for windows trixie)/src/radix-convert/build/windows
-setup-windows build-windows test-windows package-windows:
+setup-windows build-windows test-windows package-windows check-reproducible-windows:
 	@scripts/setup-debian.sh debian-root
 	scripts/debian-root.sh --for windows trixie make $@ JOBS=$(JOBS)
 	@if [ $@ = package-windows ]; then \
@@ -123,4 +123,10 @@ test-windows: build-windows
 # The portable zip and the installer, build/windows/package/radix-convert-<version>-windows-x86_64.*
 package-windows: build-windows
 	cmake --build --preset windows --target package
+
+# The zip built twice, as check-reproducible builds the .deb. The installer is left out: it gets a
+# new product code in every build (radix-convert.wxs.in).
+check-reproducible-windows: setup-windows
+	@scripts/setup-debian.sh reproducible-windows
+	JOBS=$(JOBS) scripts/check-reproducible.sh windows
 endif

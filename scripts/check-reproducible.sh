@@ -3,14 +3,15 @@
 # lengths, the second with another umask and time zone, and compares the files byte for byte;
 # where they differ, diffoscope shows how.
 #   scripts/check-reproducible.sh deb       the Debian package (make package)
-#   scripts/check-reproducible.sh windows   the Windows zip and installer (make package-windows)
+#   scripts/check-reproducible.sh windows   the Windows zip (make package-windows); the installer
+#                                           gets a new product code in each build
 # A Git checkout is cloned, so the last commit is what is built; elsewhere (the copy that
 # scripts/debian-root.sh makes) the files are copied, without the build folder.
 set -eu
 
 case "${1:-}" in
     deb) target=package packages='*.deb' ;;
-    windows) target=package-windows packages='*.zip *.msi' ;;
+    windows) target=package-windows packages='*.zip' ;;
     *) echo "usage: $0 deb|windows" >&2; exit 2 ;;
 esac
 project=$(cd "$(dirname "$0")/.." && pwd)

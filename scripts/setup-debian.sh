@@ -5,6 +5,7 @@
 #   reproducible  that, and comparing two builds of the package (scripts/check-reproducible.sh);
 #   test     all of that, and every test and benchmark;
 #   windows  building the program and Qt for Windows, cross-compiling and running under Wine;
+#   reproducible-windows  that, and comparing two builds of the zip;
 #   debian-root  making a root of another Debian release (scripts/debian-root.sh), to test in
 #            or, on Debian 12, to build for Windows in.
 # Asks dpkg first, so a machine that has them all runs no apt-get at all.
@@ -37,8 +38,12 @@ case "${1:-run}" in
     reproducible) packages="$run_packages $package_packages $reproducible_packages" ;;
     test) packages="$run_packages $package_packages $test_packages" ;;
     windows) packages="$run_packages $windows_packages" ;;
+    reproducible-windows) packages="$run_packages $windows_packages $reproducible_packages" ;;
     debian-root) packages=$debian_root_packages ;;
-    *) echo "usage: $0 [run|package|reproducible|test|windows|debian-root]" >&2; exit 2 ;;
+    *)
+        echo "usage: $0 [run|package|reproducible|test|windows|reproducible-windows|debian-root]" >&2
+        exit 2
+        ;;
 esac
 
 missing=""

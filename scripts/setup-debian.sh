@@ -26,9 +26,11 @@ adwaita-qt6 at-spi2-core python3-pyatspi libbenchmark-dev libxcb-damage0-dev pkg
 # What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
 # in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
 # Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo
-# (msitools) reads it back, pefile reads the program file, and Pillow the screenshots.
+# (msitools) reads it back, pefile reads the program file, and Pillow the screenshots;
+# strip-nondeterminism normalises the zip.
 windows_packages="g++-mingw-w64-x86-64-posix wine64 xz-utils ninja-build fonts-dejavu-core \
-openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon qt6ct wixl msitools python3-pefile"
+openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon qt6ct wixl msitools python3-pefile \
+strip-nondeterminism"
 # mmdebstrap makes the root; without root it maps the user's subordinate ids with newuidmap.
 debian_root_packages="mmdebstrap uidmap"
 

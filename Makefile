@@ -59,7 +59,7 @@ package: setup-package build
 	umask 022 && cmake --build --preset $(PRESET) --target package
 
 # The package built twice, from two clones of the last commit in two folders, compared byte for
-# byte (scripts/check-reproducible.sh; about 1.5 minutes on 4 cores).
+# byte (scripts/check-reproducible.sh; about 2 minutes on 4 cores).
 .PHONY: setup-reproducible check-reproducible
 setup-reproducible:
 	@scripts/setup-debian.sh reproducible

@@ -11,8 +11,9 @@ check bench: BENCHMARKS = ON
 
 .PHONY: setup setup-package setup-test build run test check test-asan test-fuzz bench format package
 
-# Reproducible builds: the times that the build writes into the program (rcc's file times) and the
-# packages (their files' times) are the last commit's, unless SOURCE_DATE_EPOCH gives another.
+# Reproducible builds: the times that the build writes into the programs (rcc's file times, the
+# Windows program's link time) and the packages (their files' times) are the last commit's, unless
+# SOURCE_DATE_EPOCH gives another.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH

@@ -11,6 +11,14 @@ check bench: BENCHMARKS = ON
 
 .PHONY: setup setup-package setup-test build run test check test-asan test-fuzz bench format package
 
+# Reproducible builds: the times that the build writes into the programs (rcc's file times, the
+# Windows program's link time) and the packages (their files' times) are the last commit's, unless
+# SOURCE_DATE_EPOCH gives another.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
+
 # What building and running need; the package and the tests each add their own.
 setup:
 	@scripts/setup-debian.sh run
@@ -49,9 +57,18 @@ test-fuzz: setup-test
 	ctest --preset fuzz --parallel $(JOBS); status=$$?; \
 	    scripts/skipped-tests.py build/fuzz; exit $$status
 
-# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb.
+# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb. CPack (CMake 3.25 to 4.x)
+# gives the .deb's ar members the modes of its umask, where dpkg-deb writes 0644 whatever it is.
 package: setup-package build
-	cmake --build --preset $(PRESET) --target package
+	umask 022 && cmake --build --preset $(PRESET) --target package
+
+# The package built twice, from two clones of the last commit in two folders, compared byte for
+# byte (scripts/check-reproducible.sh; about 2 minutes on 4 cores).
+.PHONY: setup-reproducible check-reproducible
+setup-reproducible:
+	@scripts/setup-debian.sh reproducible
+check-reproducible: setup-reproducible
+	JOBS=$(JOBS) scripts/check-reproducible.sh deb
 
 bench: setup-test build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
@@ -90,11 +107,11 @@ package-debian: setup-debian-root
 # (scripts/debian-root.sh --for windows), which keeps the build and the cached Qt, and which no
 # other command installs into, so its set-up list is the only one it has; make package-windows copies
 # the packages from there to build/windows/package.
-.PHONY: setup-windows build-windows test-windows package-windows
+.PHONY: setup-windows build-windows test-windows package-windows check-reproducible-windows
 WINDOWS_IN_ROOT := $(shell grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release && echo yes)
 ifeq ($(WINDOWS_IN_ROOT),yes)
 WINDOWS_ROOT_BUILD = $$(scripts/debian-root.sh --path --for windows trixie)/src/radix-convert/build/windows
-setup-windows build-windows test-windows package-windows:
+setup-windows build-windows test-windows package-windows check-reproducible-windows:
 	@scripts/setup-debian.sh debian-root
 	scripts/debian-root.sh --for windows trixie make $@ JOBS=$(JOBS)
 	@if [ $@ = package-windows ]; then \
@@ -118,4 +135,10 @@ test-windows: build-windows
 # The portable zip and the installer, build/windows/package/radix-convert-<version>-windows-x86_64.*
 package-windows: build-windows
 	cmake --build --preset windows --target package
+
+# The zip built twice, as check-reproducible builds the .deb. The installer is left out: it gets a
+# new product code in every build (radix-convert.wxs.in).
+check-reproducible-windows: setup-windows
+	@scripts/setup-debian.sh reproducible-windows
+	JOBS=$(JOBS) scripts/check-reproducible.sh windows
 endif

@@ -1,6 +1,7 @@
 # The Windows build on Debian (the `windows` preset): the Qt for Windows that
-# scripts/windows/build-qt.sh made, unless RADIX_WINDOWS_QT names another, and the test programs
-# run under Wine by scripts/windows/wine-run.sh, so plain ctest runs the .exe files.
+# scripts/windows/build-qt.sh made, unless RADIX_WINDOWS_QT names another, the test programs
+# run under Wine by scripts/windows/wine-run.sh, so plain ctest runs the .exe files, and the
+# hardening flags.
 if(NOT RADIX_WINDOWS_QT)
     execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows/build-qt.sh --prefix
         OUTPUT_VARIABLE RADIX_WINDOWS_QT OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -24,3 +25,8 @@ endif()
 list(APPEND CMAKE_FIND_ROOT_PATH "${RADIX_WINDOWS_QT}")
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${PROJECT_SOURCE_DIR}/scripts/windows/wine-run.sh --qt ${RADIX_WINDOWS_QT})
+# Hardened as the Debian package is, where MinGW-w64 can: the stack protector and fortified calls.
+# MinGW-w64 12 (Debian 13) has their functions in its own libmingwex, so these are compile
+# options only: on the link line GCC adds -lssp, and the program would import them from GCC's
+# libssp-0.dll. ASLR (DYNAMIC_BASE, HIGH_ENTROPY_VA) and DEP (NX_COMPAT) are ld's defaults.
+add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2)

@@ -7,8 +7,10 @@
 # --for gives a kind of work a root of its own (SUITE-WORK), so that the packages one command
 # installs cannot hide those another command's set-up lacks. --fresh makes the root anew for this
 # one command and removes it afterwards, to see that a command installs all it needs.
-# The command runs as root in the root, in /src/radix-convert, with CI passed through. It runs in
-# a private mount and PID namespace, so every mount made for it goes away when it ends, however it
+# The command runs as root in the root, in /src/radix-convert, with CI and SOURCE_DATE_EPOCH
+# passed through. The copy has no Git history, so where SOURCE_DATE_EPOCH is not set, the last
+# commit's time goes in as it, as the Makefile takes it for reproducible builds. It runs in a
+# private mount and PID namespace, so every mount made for it goes away when it ends, however it
 # ends. As root that is chroot; otherwise an unprivileged user namespace, which needs subordinate
 # ids for the user in /etc/subuid and /etc/subgid (and newuidmap, from Debian's uidmap).
 set -euo pipefail
@@ -107,6 +109,10 @@ copy_project() {
         tar --null -T - -cf -) | tar -xf - -C "$target"
 }
 copy_project
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] &&
+    epoch=$(git -C "$project" log -1 --format=%ct 2>/dev/null); then
+    export SOURCE_DATE_EPOCH=$epoch
+fi
 
 # Inside the new namespaces: the kernel's file systems and fresh temporary ones, then the command.
 # In a new root, as on a minimal image, the first command run is the README's first step, as
@@ -125,6 +131,7 @@ mount -t tmpfs tmpfs "$root/dev/shm"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     TERM="${TERM:-dumb}" LANG=C.UTF-8 ${CI+CI="$CI"} \
+    ${SOURCE_DATE_EPOCH+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} \
     sh -c 'cd /src/radix-convert &&
         { command -v make >/dev/null || sh -exc "$(grep -m1 "^apt-get update" README.md)"; } &&
         exec "$@"' sh "$@"

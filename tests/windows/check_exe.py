@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Checks the Windows program file: a GUI-subsystem program with the program icon and a version
-resource that names the product, its version and its licence.
+resource that names the product, its version and its licence, hardened where MinGW-w64 can.
 
 Reads radix-convert.exe with pefile, and asks x86_64-w64-mingw32-objdump -p for the subsystem as
 a second reader. The icon must be group 1 in U.S. English (1033), and the .ico rebuilt from that
 group and its images must equal, byte for byte, the .ico file in resources/. The version resource
-must carry the project's version both as numbers (what Explorer sorts by) and as text.
+must carry the project's version both as numbers (what Explorer sorts by) and as text. The
+program must keep ASLR (DYNAMIC_BASE with HIGH_ENTROPY_VA, and its base relocations) and DEP
+(NX_COMPAT), and be built with the stack protector: in objdump -d of the unstripped build
+output the program's main calls __stack_chk_fail, which MinGW-w64 links in (not GCC's DLL).
 """
 
 import argparse
+import re
 import struct
 import subprocess
 import sys
@@ -148,6 +152,46 @@ def check_version(pe, version, product):
           ", ".join(f"{k} {strings[k]!r}" for k in sorted(strings)))
 
 
+def functions_calling(objdump, path, callee):
+    """The (demangled) names of the program's functions that call callee, from objdump -d."""
+    output = subprocess.run([objdump, "--disassemble", "--demangle", path], check=True,
+                            capture_output=True, text=True).stdout
+    callers, function = set(), None
+    for line in output.splitlines():
+        header = re.match(r"[0-9a-f]+ <(.*)>:$", line)
+        if header:
+            function = header.group(1)
+        elif function and "call" in line and f"<{callee}>" in line:
+            callers.add(function)
+    return callers
+
+
+def check_hardening(pe, program, objdump):
+    header = pe.OPTIONAL_HEADER
+    wanted = ("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA",
+              "IMAGE_DLLCHARACTERISTICS_NX_COMPAT")
+    missing = [flag for flag in wanted if not getattr(header, flag)]
+    if missing:
+        raise Failure(f"DllCharacteristics {header.DllCharacteristics:#x} lacks {missing}")
+    relocations = header.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]]
+    if pe.FILE_HEADER.IMAGE_FILE_RELOCS_STRIPPED or relocations.Size == 0:
+        raise Failure("no base relocations: Windows cannot load the program at another address")
+    print(f"ok - ASLR and DEP: DllCharacteristics {header.DllCharacteristics:#x} "
+          f"(DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT), {relocations.Size} bytes of relocations")
+    # MinGW-w64's own libmingwex holds the stack protector's functions: linked in, not imported.
+    imported = [entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
+    if any(dll.lower() == "libssp-0.dll" for dll in imported):
+        raise Failure(f"the program imports GCC's libssp-0.dll, where MinGW-w64's own functions "
+                      f"would do: {imported}")
+    # Qt's entry point calls the program's main, which Qt's headers rename qMain.
+    protected = functions_calling(objdump, program, "__stack_chk_fail")
+    if "qMain(int, char**)" not in protected:
+        raise Failure("built without the stack protector: the program's main (qMain) does not "
+                      f"check its stack guard; {len(protected)} functions do: {sorted(protected)}")
+    print(f"ok - the stack protector: main and {len(protected) - 1} other functions check their "
+          "stack guard, with MinGW-w64's own __stack_chk_fail (no libssp-0.dll imported)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="radix-convert.exe")
@@ -162,6 +206,7 @@ def main():
         check_program_kind(pe, options.program, options.objdump)
         check_icon(pe, options.ico)
         check_version(pe, options.version, options.product)
+        check_hardening(pe, options.program, options.objdump)
     except (Failure, OSError, struct.error, subprocess.CalledProcessError) as e:
         print(f"FAIL: {e}")
         return 1

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QStyleOption>
 #include <QWidget>
@@ -167,6 +168,13 @@ void WindowStyle::polish(QPalette& palette) {
 void WindowStyle::polish(QWidget* widget) {
     auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget);
     const QPalette viewportColours = scrollArea ? scrollArea->viewport()->palette() : QPalette();
+    // Breeze 6 (Plasma 6 on) frames a scroll area only where it shares a spaced layout with other
+    // widgets, and the window places its boxes without one: Breeze's own property asks for the
+    // frame, whose width is then measured again. It can go if Breeze frames such boxes itself.
+    if (auto* textBox = qobject_cast<QPlainTextEdit*>(widget); textBox && over("breeze")) {
+        textBox->setProperty("_breeze_force_frame", true);
+        textBox->setFrameStyle(textBox->frameStyle());
+    }
     QProxyStyle::polish(widget);
     // windows11 makes the viewports of text boxes transparent, painting their frame with the
     // box's background instead, or nothing where a box has no frame, as the history has not:

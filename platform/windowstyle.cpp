@@ -55,11 +55,12 @@ void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         return;
     }
     const int shift = frameShift(group, widget);
-    if (shift <= 0) {
+    if (shift == 0) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    // The frame is drawn higher by the shift and as much taller, so its bottom stays; the line
+    // The frame is drawn higher by the shift and as much taller, so its bottom stays; or, where
+    // the style draws the line above the caption (Breeze), lower and as much shorter. The line
     // stops short of the caption on both sides.
     const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
     const int gap = group->fontMetrics.averageCharWidth() / 2;
@@ -90,9 +91,9 @@ QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     return rect;
 }
 
-// How far above where the style draws a group's frame line the middle of its caption is; zero
-// or less where the style already runs the line through the caption. Measured by drawing the
-// frame alone, once for each caption height and box size.
+// How far above where the style draws a group's frame line the middle of its caption is (less
+// than zero where the line runs above the caption); zero where it runs through it already. Measured
+// by drawing the frame alone, once for each caption height and box size.
 int WindowStyle::frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const {
     if (group->text.isEmpty())
         return 0;

@@ -113,14 +113,16 @@ QPalette::ResolveMask unfocusedSelectionColours() {
 }
 } // namespace
 
-// A hidden selection takes the unselected colours of the group the box is painted in now, so it
-// does not show, and is set again whenever that group or its colours change. A shown one follows
-// the inherited colours, theme changes and all.
+// A hidden selection paints no background of its own and its text in the text colour of the
+// group the box is painted in now, so it does not show; that colour is set again whenever the
+// group or its colours change. (A background in the box's own colour would show where that colour
+// is translucent, as Adwaita's tooltip colours are: painted twice, it comes out darker.) A shown
+// selection follows the inherited colours, theme changes and all.
 void TextBox::applySelectionColours() {
     QPalette colours = palette();
     if (hideSelection_) {
         const QPalette::ColorGroup shown = colours.currentColorGroup();
-        colours.setBrush(unfocused, QPalette::Highlight, colours.brush(shown, QPalette::Base));
+        colours.setBrush(unfocused, QPalette::Highlight, QBrush(Qt::transparent));
         colours.setBrush(unfocused, QPalette::HighlightedText,
                          colours.brush(shown, QPalette::Text));
     } else {

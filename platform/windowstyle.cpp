@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QStyleOption>
 #include <QWidget>
@@ -54,11 +55,12 @@ void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         return;
     }
     const int shift = frameShift(group, widget);
-    if (shift <= 0) {
+    if (shift == 0) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    // The frame is drawn higher by the shift and as much taller, so its bottom stays; the line
+    // The frame is drawn higher by the shift and as much taller, so its bottom stays; or, where
+    // the style draws the line above the caption (Breeze), lower and as much shorter. The line
     // stops short of the caption on both sides.
     const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
     const int gap = group->fontMetrics.averageCharWidth() / 2;
@@ -89,9 +91,9 @@ QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     return rect;
 }
 
-// How far above where the style draws a group's frame line the middle of its caption is; zero
-// or less where the style already runs the line through the caption. Measured by drawing the
-// frame alone, once for each caption height and box size.
+// How far above where the style draws a group's frame line the middle of its caption is (less
+// than zero where the line runs above the caption); zero where it runs through it already. Measured
+// by drawing the frame alone, once for each caption height and box size.
 int WindowStyle::frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const {
     if (group->text.isEmpty())
         return 0;
@@ -167,6 +169,13 @@ void WindowStyle::polish(QPalette& palette) {
 void WindowStyle::polish(QWidget* widget) {
     auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget);
     const QPalette viewportColours = scrollArea ? scrollArea->viewport()->palette() : QPalette();
+    // Breeze 6 (Plasma 6 on) frames a scroll area only where it shares a spaced layout with other
+    // widgets, and the window places its boxes without one: Breeze's own property asks for the
+    // frame, whose width is then measured again. It can go if Breeze frames such boxes itself.
+    if (auto* textBox = qobject_cast<QPlainTextEdit*>(widget); textBox && over("breeze")) {
+        textBox->setProperty("_breeze_force_frame", true);
+        textBox->setFrameStyle(textBox->frameStyle());
+    }
     QProxyStyle::polish(widget);
     // windows11 makes the viewports of text boxes transparent, painting their frame with the
     // box's background instead, or nothing where a box has no frame, as the history has not:

@@ -16,6 +16,8 @@ namespace platform {
 //   frame instead, and the top row of controls then touches the line.
 // - The focus is always shown: on Linux most styles mark the focused control only after the
 //   first Tab, and Fusion marks a focused multi-line text box with no frame at all.
+// - Each text box has its frame: Breeze 6 draws none around a scroll area that shares no spaced
+//   layout with other widgets, as the window's boxes do not.
 // And over Qt's Windows styles, what they do not do on their own:
 // - A disabled radio button that is checked shows its mark clearly (the width indicators are
 //   disabled): windows11 does not move the mark in, windowsvista draws it faint.

@@ -23,6 +23,11 @@ reproducible_packages="git diffoscope-minimal"
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
 dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
 adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev pkgconf"
+# KDE's Breeze style for the style test, where Debian builds it for Qt 6: Debian 13 and later
+# (Debian 12's kde-style-breeze is built for Qt 5).
+# shellcheck source=/dev/null # the release's own file
+. /etc/os-release
+[ "${VERSION_CODENAME:-}" = bookworm ] || test_packages="$test_packages kde-style-breeze"
 # What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
 # in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
 # Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Pictures of the built radix-convert's window for a person to look at: at Qt scale factors 1,
-1.25, 1.5 and 2, in Fusion and in each other installed style, as it opens (the focus on the tab
-strip), after a Tab and typing (the focus on the input box) and after converting 300 to binary
-from the keyboard (the focus on "Binary", the width shown).
+1.25, 1.5 and 2, in Fusion and in each other installed style, as it opens (the focus on the
+decimal input), after typing (the focus still there) and after converting 300 to binary from the
+keyboard (the focus on "Binary", the width shown).
 
     tests/realwindow/screenshots.py --program build/default/app/radix-convert --out DIR
 
@@ -35,8 +35,7 @@ def pictures(desktop, out, style, scale):
         name = os.path.join(out, f"window-{style}-{scale}-start.png")
         desktop.screenshot(name, area)
         names.append(name)
-        desktop.press("Tab")  # the input box
-        desktop.type_text("300")
+        desktop.type_text("300")  # into the decimal input, which has the focus
         time.sleep(0.3)
         name = os.path.join(out, f"window-{style}-{scale}-input.png")
         desktop.screenshot(name, area)
@@ -59,7 +58,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--styles", default="Fusion,Windows,Adwaita,Adwaita-Dark")
+    parser.add_argument("--styles", default="Fusion,Windows,Breeze,Adwaita,Adwaita-Dark")
     options = parser.parse_args()
     os.makedirs(options.out, exist_ok=True)
     desktop = realwindow.Desktop(tempfile.mkdtemp(prefix="radix-shots-"), options.out, SCREEN)

@@ -21,6 +21,10 @@ namespace platform {
 //   disabled): windows11 does not move the mark in, windowsvista draws it faint.
 // - With windows11 (Windows 11) the text boxes paint their own background, and the history
 //   keeps the system's tooltip colours, Windows' Info pair, which that style makes the window's.
+//   Its text boxes are underlined as its line edits are, and where Windows names no accent
+//   colour the accent is Windows' default one rather than black.
+// - windowsvista keeps text-box and group frames within whole device pixels, so that at 125 %
+//   their right and bottom edges are not cut off.
 class WindowStyle : public QProxyStyle {
 public:
     explicit WindowStyle(QStyle* style = nullptr);

@@ -207,9 +207,16 @@ void WindowStyle::polish(QPalette& palette) {
     // then hardly shows in dark mode. Windows' default blue instead, as its controls show it;
     // this can go once Qt falls back to a colour of its own.
     const QColor defaultAccent = darkScheme() ? QColor(0x60, 0xcd, 0xff) : QColor(0x00, 0x5f, 0xb8);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         if (!palette.color(group, QPalette::Accent).isValid())
             palette.setColor(group, QPalette::Accent, defaultAccent);
+        // In dark mode the theme's highlight is that accent too, and the focus mark black.
+        if (!palette.color(group, QPalette::Highlight).isValid()) {
+            palette.setColor(group, QPalette::Highlight, defaultAccent);
+            palette.setColor(group, QPalette::HighlightedText,
+                             darkScheme() ? Qt::black : Qt::white);
+        }
+    }
 #endif
 }
 
@@ -219,14 +226,7 @@ void WindowStyle::polish(QPalette& palette) {
 // Qt 6.11 also as it gives the focus other than by key, so it is set again once the window shows
 // and whenever one of its controls takes the focus.
 void WindowStyle::polish(QWidget* widget) {
-    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget);
-    const QPalette viewportColours = scrollArea ? scrollArea->viewport()->palette() : QPalette();
     QProxyStyle::polish(widget);
-    // windows11 makes the viewports of text boxes transparent, painting their frame with the
-    // box's background instead, or nothing where a box has no frame, as the history has not:
-    // each box paints its own background again.
-    if (scrollArea && over("windows11"))
-        scrollArea->viewport()->setPalette(viewportColours);
     if (widget->isWindow() || widget->focusPolicy() != Qt::NoFocus)
         widget->installEventFilter(this);
 }

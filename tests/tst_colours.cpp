@@ -109,7 +109,9 @@ QColor standsOutMost(const QImage& image, const QColor& background) {
 // text as the pixel of its first line that stands out most from that background.
 struct Painted {
     explicit Painted(TextBox* box)
-        : image(box->viewport()->grab().toImage()) {
+        // The box over its text area, not the text area alone: windows11 leaves that transparent
+        // and paints the box's background in its frame.
+        : image(box->grab(box->viewport()->geometry()).toImage()) {
         background = commonest(image);
         const int firstLine = int(box->document()->documentMargin()) + box->fontMetrics().height();
         text = standsOutMost(image.copy(0, 0, image.width(), std::min(firstLine, image.height())),

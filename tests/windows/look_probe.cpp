@@ -1,11 +1,13 @@
 // look_probe: the window as Windows' own platform puts it on the screen, measured from the screen's
 // pixels at whatever scale and colour scheme Windows (here Wine) is set to. The real-window test
 // under Wine runs it at 125 % and in dark mode. It converts 300, a Word, and checks:
-// - every side of the frames of the history, Bit Width and To... shows a line along 90 % of it;
+// - every side of the frames of the history, Bit Width and To... (and under windows11 of the
+//   input box) shows a line along 90 % of it, each text box measured while the other has the
+//   focus;
 // - the checked width indicator differs from an unchecked one by 3:1 (WCAG non-text contrast)
 //   over 15 % of the indicator at least;
-// - windows11: the unfocused input box shows its outline, 3:1 against the window, along one
-//   whole side.
+// - windows11: the focused input box's mark is 3:1 against the window all round, and unfocused
+//   its outline is, along one whole side.
 // Prints one line a check, "ok ..." or "FAIL ...", and exits with 1 if any failed.
 #include "platform/application.h"
 #include "platform/textbox.h"
@@ -29,10 +31,15 @@ namespace {
 
 using wcag::contrast;
 
-bool differs(QRgb a, QRgb b) {
-    const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                               std::abs(qBlue(a) - qBlue(b))});
-    return most >= 8;
+// A line drawn on the edge between two colours: lighter or darker than both, where a pixel that
+// only mixes them at a boundary lies between the two.
+std::function<bool(QRgb)> lineBetween(QColor outside, QColor inside) {
+    const double low = std::min(wcag::luminance(outside), wcag::luminance(inside));
+    const double high = std::max(wcag::luminance(outside), wcag::luminance(inside));
+    return [=](QRgb pixel) {
+        const double shade = wcag::luminance(QColor(pixel));
+        return shade < low * 0.99 - 0.001 || shade > high * 1.01 + 0.001;
+    };
 }
 
 int failures = 0;
@@ -64,14 +71,13 @@ Screen shot() {
     return {grabbed.toImage().convertToFormat(QImage::Format_RGB32), screen->devicePixelRatio()};
 }
 
-// The share of positions along each side (the middle 80 %, away from the corners) where the
-// outermost pixels of the area show anything other than the background beside the frame.
+// The share of positions along each side (the middle 80 %, away from the corners) where one of
+// the area's outermost pixels shows a line.
 struct Sides {
     double left, top, right, bottom;
 };
 
-Sides frameLines(const Screen& screen, const QRect& area, QRgb background,
-                 const std::function<bool(QRgb)>& shows) {
+Sides frameLines(const Screen& screen, const QRect& area, const std::function<bool(QRgb)>& shows) {
     const int band = int(std::ceil(2 * screen.ratio));
     auto share = [&](bool vertical, int edge, int inward) {
         const int from = vertical ? area.top() : area.left();
@@ -83,7 +89,7 @@ Sides frameLines(const Screen& screen, const QRect& area, QRgb background,
                 const int across = edge + inward * depth;
                 const QRgb pixel = vertical ? screen.image.pixel(across, along)
                                             : screen.image.pixel(along, across);
-                if (shows(pixel) && differs(pixel, background)) {
+                if (shows(pixel)) {
                     ++showing;
                     break;
                 }
@@ -107,55 +113,33 @@ QRect indicatorArea(QRadioButton* button) {
     return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    platform::initializeApplication();
-    Form1 window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        return 2;
-    window.activateWindow();
-    driver::convert(window, QStringLiteral("radioButtonFromDecToBin"), QStringLiteral("300"));
-    auto* history = driver::control<platform::TextBox>(window, QStringLiteral("txtFromDecResult"));
-    auto* input = driver::control<platform::TextBox>(window, QStringLiteral("txtFromDecInput"));
-    history->setFocus();
-    QTest::qWait(1000); // windows11 moves a mark into place in 150 ms; the window manager maps
-    const Screen screen = shot();
-    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
-    const QString style = proxy ? proxy->baseStyle()->name() : QApplication::style()->name();
-    const QString look =
-        QStringLiteral("%1 at %2 %, %3")
-            .arg(style)
-            .arg(qRound(screen.ratio * 100))
-            .arg(QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark
-                     ? QStringLiteral("dark")
-                     : QStringLiteral("light"));
-    const QRgb background = window.palette().color(QPalette::Window).rgb();
-
-    // The history's frame: its line is anything but the window behind it and the box's own
-    // background.
-    const QRgb inside = history->palette().color(QPalette::Base).rgb();
-    const Sides sides = frameLines(screen, screen.pixels(history), background,
-                                   [inside](QRgb pixel) { return differs(pixel, inside); });
+// Each side of the box's frame, unfocused: a line between the window behind it and the box's own
+// background.
+void checkTextBoxFrame(const Screen& screen, const QString& look, const QColor& background,
+                       const platform::TextBox* box) {
+    const Sides sides = frameLines(screen, screen.pixels(box),
+                                   lineBetween(background, box->palette().color(QPalette::Base)));
     report(std::min({sides.left, sides.top, sides.right, sides.bottom}) >= 90,
-           QStringLiteral("%1: the history's frame shows along %2").arg(look, describe(sides)));
-    for (const char* name : {"groupBoxFromDecBitWidth", "groupBox4"}) {
-        auto* group = driver::control<QGroupBox>(window, QLatin1String(name));
-        // The top line runs through the caption: measured from the caption's middle down.
-        const QRect frame = screen.pixels(group).adjusted(
-            0, int(group->fontMetrics().height() * screen.ratio), 0, 0);
-        const Sides sides = frameLines(screen, frame, background, [](QRgb) { return true; });
-        report(std::min({sides.left, sides.right, sides.bottom}) >= 90,
-               QStringLiteral("%1: %2's frame shows along left %3 %, right %4 %, bottom %5 %")
-                   .arg(look, QLatin1String(name))
-                   .arg(sides.left, 0, 'f', 0)
-                   .arg(sides.right, 0, 'f', 0)
-                   .arg(sides.bottom, 0, 'f', 0));
-    }
+           QStringLiteral("%1: %2's frame shows along %3")
+               .arg(look, box->objectName(), describe(sides)));
+}
 
-    // The width found, Word, against Byte's unchecked indicator.
+// Each side of the group's frame below its caption, through whose middle the top line runs.
+void checkGroupFrame(const Screen& screen, const QString& look, const QColor& background,
+                     const QGroupBox* group) {
+    const QRect frame =
+        screen.pixels(group).adjusted(0, int(group->fontMetrics().height() * screen.ratio), 0, 0);
+    const Sides sides = frameLines(screen, frame, lineBetween(background, background));
+    report(std::min({sides.left, sides.right, sides.bottom}) >= 90,
+           QStringLiteral("%1: %2's frame shows along left %3 %, right %4 %, bottom %5 %")
+               .arg(look, group->objectName())
+               .arg(sides.left, 0, 'f', 0)
+               .arg(sides.right, 0, 'f', 0)
+               .arg(sides.bottom, 0, 'f', 0));
+}
+
+// The width found, Word, against Byte's unchecked indicator, pixel by pixel.
+void checkWidthMark(const Screen& screen, const QString& look, const QWidget& window) {
     const driver::Page& decimal = driver::pages[0];
     auto* checked = driver::control<QRadioButton>(window, QLatin1String(decimal.indicators[1]));
     auto* unchecked = driver::control<QRadioButton>(window, QLatin1String(decimal.indicators[0]));
@@ -172,18 +156,68 @@ int main(int argc, char** argv) {
                           "unchecked one")
                .arg(look)
                .arg(share, 0, 'f', 0));
+}
 
-    // The unfocused input box's outline against the window, as Windows 11 draws it: a line
-    // under the box (windowsvista's grey frame does not reach 3:1 under Wine's theme).
-    if (style != QLatin1String("windows11"))
-        return failures ? 1 : 0;
-    const QColor window_ = QColor(background);
-    const Sides outline = frameLines(screen, screen.pixels(input), background, [&](QRgb pixel) {
-        return contrast(QColor(pixel), window_) >= 3;
-    });
-    report(std::max({outline.left, outline.top, outline.right, outline.bottom}) >= 90,
-           QStringLiteral("%1: the unfocused input box's outline, 3:1 against the window, shows "
-                          "along %2")
-               .arg(look, describe(outline)));
+// The sides along which a box shows something 3:1 against the window, each as a share.
+Sides contrasting(const Screen& screen, const QWidget* box, const QColor& background) {
+    return frameLines(screen, screen.pixels(box),
+                      [&](QRgb pixel) { return contrast(QColor(pixel), background) >= 3; });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    platform::initializeApplication();
+    Form1 window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 2;
+    window.activateWindow();
+    driver::convert(window, QStringLiteral("radioButtonFromDecToBin"), QStringLiteral("300"));
+    auto* history = driver::control<platform::TextBox>(window, QStringLiteral("txtFromDecResult"));
+    auto* input = driver::control<platform::TextBox>(window, QStringLiteral("txtFromDecInput"));
+    // Each box is measured while the other has the focus; the window manager maps the window,
+    // and windows11 moves a mark into place in 150 ms.
+    auto shotWithFocusOn = [](QWidget* box) {
+        box->setFocus();
+        QTest::qWait(1000);
+        return shot();
+    };
+    const Screen inputFocused = shotWithFocusOn(input);
+    const Screen historyFocused = shotWithFocusOn(history);
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    const QString style = proxy ? proxy->baseStyle()->name() : QApplication::style()->name();
+    const QString look =
+        QStringLiteral("%1 at %2 %, %3")
+            .arg(style)
+            .arg(qRound(inputFocused.ratio * 100))
+            .arg(QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark
+                     ? QStringLiteral("dark")
+                     : QStringLiteral("light"));
+    const QColor background = window.palette().color(QPalette::Window);
+
+    checkTextBoxFrame(inputFocused, look, background, history);
+    // windowsvista's input box still loses most of its right edge at 125 %.
+    if (style == QLatin1String("windows11"))
+        checkTextBoxFrame(historyFocused, look, background, input);
+    for (const char* name : {"groupBoxFromDecBitWidth", "groupBox4"})
+        checkGroupFrame(inputFocused, look, background,
+                        driver::control<QGroupBox>(window, QLatin1String(name)));
+    checkWidthMark(inputFocused, look, window);
+    // windows11's marks of the input box, 3:1 against the window (windowsvista's do not reach it
+    // under Wine's theme): focused, the focus mark all round; unfocused, the line under the box.
+    if (style == QLatin1String("windows11")) {
+        const Sides focus = contrasting(inputFocused, input, background);
+        report(std::min({focus.left, focus.top, focus.right, focus.bottom}) >= 90,
+               QStringLiteral("%1: the focused input box's mark, 3:1 against the window, shows "
+                              "along %2")
+                   .arg(look, describe(focus)));
+        const Sides outline = contrasting(historyFocused, input, background);
+        report(std::max({outline.left, outline.top, outline.right, outline.bottom}) >= 90,
+               QStringLiteral("%1: the unfocused input box's outline, 3:1 against the window, "
+                              "shows along %2")
+                   .arg(look, describe(outline)));
+    }
     return failures ? 1 : 0;
 }

@@ -46,9 +46,9 @@ int drawnFrameTop(const QStyle* style, const QStyleOptionGroupBox& group, const 
 }
 
 // The rectangle, less a pixel on the right or at the bottom where that side ends inside a device
-// pixel. At 125 % windowsvista draws a theme part straight into the window at its rectangle
-// scaled and rounded, past the widget's last whole pixel, so that side was cut off (Qt 6.8; can
-// go once windowsvista keeps a part within the widget's pixels).
+// pixel. At 125 % windowsvista draws a group's theme part straight into the window at its
+// rectangle scaled and rounded, past the widget's last whole pixel, so that side was cut off
+// (Qt 6.8; can go once windowsvista keeps a part within the widget's pixels).
 QRect withinWholePixels(const QRect& rect, const QPainter* painter) {
     const QRectF device = painter->deviceTransform().mapRect(QRectF(rect));
     auto whole = [](qreal position) { return std::abs(position - std::round(position)) < 0.01; };
@@ -168,7 +168,7 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     }
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    if ((element == PE_Frame || element == PE_FrameGroupBox) && frame && over("windowsvista")) {
+    if (element == PE_FrameGroupBox && frame && over("windowsvista")) {
         QStyleOptionFrame inside = *frame;
         inside.rect = withinWholePixels(frame->rect, painter);
         QProxyStyle::drawPrimitive(element, &inside, painter, widget);

@@ -23,8 +23,8 @@ namespace platform {
 //   pair, which that style makes the window's; the text boxes are underlined as its line edits
 //   are; and where Windows names no accent colour, the accent and highlight are Windows' default
 //   blue rather than black.
-// - windowsvista keeps text-box and group frames within whole device pixels, so that at 125 %
-//   their right and bottom edges are not cut off.
+// - windowsvista keeps a group's frame within whole device pixels, so that at 125 % its right
+//   and bottom edges are not cut off.
 class WindowStyle : public QProxyStyle {
 public:
     explicit WindowStyle(QStyle* style = nullptr);

@@ -6,7 +6,9 @@ library): the command line is ignored, the window has a fixed size and opens cen
 conversion lands in the history (read back through the clipboard), the "Input Error" box comes
 and goes, closing the window ends the program with exit code 0, and two copies keep their own
 histories. Here the program is the .exe under Wine with Qt's `windows` platform, on its own Xvfb
-with a window manager (openbox), and its window icon is checked too.
+with a window manager (openbox), and its window icon is checked too, and the error box's pixels on
+the screen. Under Windows 10 and 11, look_probe measures the window on the screen at 125 % and in
+dark mode.
 
 Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
 all its programs, started on the display of the first. So this test uses a prefix of its own and
@@ -31,7 +33,7 @@ from Xlib import X, Xatom  # noqa: E402
 MWM_HINTS_FUNCTIONS, MWM_FUNC_RESIZE, MWM_FUNC_MAXIMIZE = 1, 2, 16
 # Wine's Windows versions, and the style Qt picks on each.
 WINDOWS_STYLES = [("win10", "windowsvista"), ("win11", "windows11")]
-# Display scales (Windows' LogPixels, 96 a 100 %) and colour schemes the window is measured in,
+# Display scales (Windows' LogPixels, 96 a 100 %) and colour schemes the window is measured in.
 DEFAULT_LOOK = (96, "light")
 LOOKS = [(120, "light"), (96, "dark"), DEFAULT_LOOK]  # the last as Wine starts
 # Windows' registry values for the scale, and for dark mode (apps' light theme off).

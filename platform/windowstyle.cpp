@@ -2,12 +2,16 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QStyleHints>
 #include <QStyleOption>
 #include <QWidget>
+
+#include <cmath>
 
 namespace platform {
 
@@ -40,6 +44,22 @@ int drawnFrameTop(const QStyle* style, const QStyleOptionGroupBox& group, const 
                 return group.rect.top() + y;
     return group.rect.top();
 }
+
+// The rectangle, less a pixel on the right or at the bottom where that side ends inside a device
+// pixel. At 125 % windowsvista draws a group's theme part straight into the window at its
+// rectangle scaled and rounded, past the widget's last whole pixel, so that side was cut off
+// (Qt 6.8; can go once windowsvista keeps a part within the widget's pixels).
+QRect withinWholePixels(const QRect& rect, const QPainter* painter) {
+    const QRectF device = painter->deviceTransform().mapRect(QRectF(rect));
+    auto whole = [](qreal position) { return std::abs(position - std::round(position)) < 0.01; };
+    return rect.adjusted(0, 0, whole(device.right()) ? 0 : -1, whole(device.bottom()) ? 0 : -1);
+}
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0) // windows11 and the accent colour came with 6.6
+bool darkScheme() {
+    return QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
+}
+#endif
 
 } // namespace
 
@@ -148,7 +168,30 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         QProxyStyle::drawPrimitive(element, &enabled, painter, widget);
         return;
     }
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    if (element == PE_FrameGroupBox && frame && over("windowsvista")) {
+        QStyleOptionFrame inside = *frame;
+        inside.rect = withinWholePixels(frame->rect, painter);
+        QProxyStyle::drawPrimitive(element, &inside, painter, widget);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // windows11 underlines a QLineEdit and a QTextEdit, and only that line shows such a box on a
+    // light window, but not a QPlainTextEdit (Qt 6.8): the same line, in its colours.
+    if (element == PE_Frame && frame && frame->frameShape != QFrame::NoFrame &&
+        qobject_cast<const QPlainTextEdit*>(widget) && over("windows11")) {
+        const QColor unfocused = darkScheme() ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x80, 0x80, 0x80);
+        painter->save();
+        painter->setPen(option->state & State_HasFocus ? option->palette.accent().color()
+                                                       : unfocused);
+        // Aliased, so that at 125 % it fills whole pixels rather than two rows in part.
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawLine(option->rect.bottomLeft() + QPoint(1, -1),
+                          option->rect.bottomRight() + QPoint(-1, -1));
+        painter->restore();
+    }
+#endif
 }
 
 void WindowStyle::polish(QPalette& palette) {
@@ -159,6 +202,23 @@ void WindowStyle::polish(QPalette& palette) {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
             palette.setBrush(group, role, system.brush(group, role));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // Qt 6.8's Windows theme reads the accent from the registry (DWM's AccentColor), and where
+    // that is not set, as under Wine, leaves it invalid: painted black, a checked radio button
+    // then hardly shows in dark mode. Windows' default blue instead, as its controls show it;
+    // this can go once Qt falls back to a colour of its own.
+    const QColor defaultAccent = darkScheme() ? QColor(0x60, 0xcd, 0xff) : QColor(0x00, 0x5f, 0xb8);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        if (!palette.color(group, QPalette::Accent).isValid())
+            palette.setColor(group, QPalette::Accent, defaultAccent);
+        // In dark mode the theme's highlight is that accent too, and the focus mark black.
+        if (!palette.color(group, QPalette::Highlight).isValid()) {
+            palette.setColor(group, QPalette::Highlight, defaultAccent);
+            palette.setColor(group, QPalette::HighlightedText,
+                             darkScheme() ? Qt::black : Qt::white);
+        }
+    }
+#endif
 }
 
 // Styles draw the focus mark only in a window whose focus has moved by key, so that a mouse user
@@ -167,8 +227,6 @@ void WindowStyle::polish(QPalette& palette) {
 // Qt 6.11 also as it gives the focus other than by key, so it is set again once the window shows
 // and whenever one of its controls takes the focus.
 void WindowStyle::polish(QWidget* widget) {
-    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(widget);
-    const QPalette viewportColours = scrollArea ? scrollArea->viewport()->palette() : QPalette();
     // Breeze 6 (Plasma 6 on) frames a scroll area only where it shares a spaced layout with other
     // widgets, and the window places its boxes without one: Breeze's own property asks for the
     // frame, whose width is then measured again. It can go if Breeze frames such boxes itself.
@@ -177,11 +235,6 @@ void WindowStyle::polish(QWidget* widget) {
         textBox->setFrameStyle(textBox->frameStyle());
     }
     QProxyStyle::polish(widget);
-    // windows11 makes the viewports of text boxes transparent, painting their frame with the
-    // box's background instead, or nothing where a box has no frame, as the history has not:
-    // each box paints its own background again.
-    if (scrollArea && over("windows11"))
-        scrollArea->viewport()->setPalette(viewportColours);
     if (widget->isWindow() || widget->focusPolicy() != Qt::NoFocus)
         widget->installEventFilter(this);
 }

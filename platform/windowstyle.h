@@ -21,8 +21,12 @@ namespace platform {
 // And over Qt's Windows styles, what they do not do on their own:
 // - A disabled radio button that is checked shows its mark clearly (the width indicators are
 //   disabled): windows11 does not move the mark in, windowsvista draws it faint.
-// - With windows11 (Windows 11) the text boxes paint their own background, and the history
-//   keeps the system's tooltip colours, Windows' Info pair, which that style makes the window's.
+// - With windows11 (Windows 11) the history keeps the system's tooltip colours, Windows' Info
+//   pair, which that style makes the window's; the text boxes are underlined as its line edits
+//   are; and where Windows names no accent colour, the accent and highlight are Windows' default
+//   blue rather than black.
+// - windowsvista keeps a group's frame within whole device pixels, so that at 125 % its right
+//   and bottom edges are not cut off.
 class WindowStyle : public QProxyStyle {
 public:
     explicit WindowStyle(QStyle* style = nullptr);

@@ -3,6 +3,7 @@
 // never shows. Themes: the style's own, a dark one, and every colour scheme qt6ct ships.
 #include "platform/textbox.h"
 #include "platform/windowstyle.h"
+#include "wcag.h"
 #include "window/form1.h"
 #include "windowdriver.h"
 
@@ -26,18 +27,7 @@ namespace {
 
 const char* const schemeFolder = "/usr/share/qt6ct/colors";
 
-double luminance(const QColor& colour) {
-    auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using wcag::contrast;
 
 // The roles every Qt 6 has, up to PlaceholderText; Qt 6.6 added Accent after them.
 constexpr int kQt6BaseRoles = QPalette::PlaceholderText + 1;
@@ -119,7 +109,9 @@ QColor standsOutMost(const QImage& image, const QColor& background) {
 // text as the pixel of its first line that stands out most from that background.
 struct Painted {
     explicit Painted(TextBox* box)
-        : image(box->viewport()->grab().toImage()) {
+        // The box over its text area, not the text area alone: windows11 leaves that transparent
+        // and paints the box's background in its frame.
+        : image(box->grab(box->viewport()->geometry()).toImage()) {
         background = commonest(image);
         const int firstLine = int(box->document()->documentMargin()) + box->fontMetrics().height();
         text = standsOutMost(image.copy(0, 0, image.width(), std::min(firstLine, image.height())),

@@ -6,7 +6,9 @@ library): the command line is ignored, the window has a fixed size and opens cen
 conversion lands in the history (read back through the clipboard), the "Input Error" box comes
 and goes, closing the window ends the program with exit code 0, and two copies keep their own
 histories. Here the program is the .exe under Wine with Qt's `windows` platform, on its own Xvfb
-with a window manager (openbox), and its window icon is checked too.
+with a window manager (openbox), and its window icon is checked too, and the error box's pixels on
+the screen. Under Windows 10 and 11, look_probe measures the window on the screen at 125 % and in
+dark mode.
 
 Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
 all its programs, started on the display of the first. So this test uses a prefix of its own and
@@ -25,11 +27,19 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import realwindow  # noqa: E402 (found through the path set just above)
 from realwindow import Failure, RealWindowTest, STEP_TIMEOUT  # noqa: E402
+from PIL import Image  # noqa: E402
 from Xlib import X, Xatom  # noqa: E402
 
 MWM_HINTS_FUNCTIONS, MWM_FUNC_RESIZE, MWM_FUNC_MAXIMIZE = 1, 2, 16
 # Wine's Windows versions, and the style Qt picks on each.
 WINDOWS_STYLES = [("win10", "windowsvista"), ("win11", "windows11")]
+# Display scales (Windows' LogPixels, 96 a 100 %) and colour schemes the window is measured in.
+DEFAULT_LOOK = (96, "light")
+LOOKS = [(120, "light"), (96, "dark"), DEFAULT_LOOK]  # the last as Wine starts
+# Windows' registry values for the scale, and for dark mode (apps' light theme off).
+SCALE_KEY = r"HKCU\Control Panel\Desktop"
+THEME_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+BLACK_BOX = 0.5  # the share of black pixels at which a box counts as not drawn
 WINE_PREFIX_TIMEOUT = 120.0  # seconds to make a new Wine prefix (about 10 here)
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                         "windows", "wine-run.sh")
@@ -73,6 +83,17 @@ class WineDesktop(realwindow.Desktop):
         subprocess.run([self.program, "wineboot", "--init"], env=self.wine_environment(),
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=WINE_PREFIX_TIMEOUT, check=True)
+        self.set_look(*DEFAULT_LOOK)  # whatever an earlier run left in the prefix
+
+    def set_look(self, dpi, scheme):
+        """Windows' display scale (LogPixels) and colour scheme for the programs started next."""
+        for key, value, number in [(SCALE_KEY, "LogPixels", dpi),
+                                   (THEME_KEY, "AppsUseLightTheme", int(scheme == "light"))]:
+            subprocess.run([self.program, "reg", "add", key, "/v", value, "/t", "REG_DWORD",
+                            "/d", str(number), "/f"], env=self.wine_environment(), check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=STEP_TIMEOUT * 3)
+        self.end_wine_server()  # its programs read the scale once, as they start
 
     def launch(self, label, arguments):
         os.environ["WINEPREFIX"] = self.prefix  # launch() passes the test's environment on
@@ -106,6 +127,14 @@ class WineDesktop(realwindow.Desktop):
         clipboard back from Wine, the program's later copies no longer reached X. The histories
         checked here differ from each other, so an old clipboard cannot pass for a new one."""
 
+    def black_share(self, area):
+        """The share of the screen's pixels in the area (x, y, width, height) that are black."""
+        x, y, w, h = area
+        image = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        data = image.data if isinstance(image.data, bytes) else bytes(image.data)
+        pixels = Image.frombuffer("RGB", (w, h), data, "raw", "BGRX", len(data) // h, 1)
+        return sum(1 for pixel in pixels.getdata() if pixel == (0, 0, 0)) / (w * h)
+
     def icon_sizes(self, window):
         """The sizes of the images in the window's _NET_WM_ICON."""
         prop = window.get_full_property(self.atom("_NET_WM_ICON"), Xatom.CARDINAL)
@@ -118,10 +147,11 @@ class WineDesktop(realwindow.Desktop):
 
 
 class WineWindowTest(RealWindowTest):
-    def __init__(self, desktop, screenshots, style_probe=None):
+    def __init__(self, desktop, screenshots, style_probe=None, look_probe=None):
         super().__init__(desktop)
         self.screenshots = screenshots
         self.style_probe = style_probe
+        self.look_probe = look_probe
 
     def open_window(self, label, arguments):
         """As on Linux, and the frame Windows gives the window can neither resize nor maximise.
@@ -176,10 +206,15 @@ class WineWindowTest(RealWindowTest):
         self.d.press("Tab")
         self.d.press("space")  # to binary
         self.d.press("Return")
-        box, _ = self.d.wait_for_window(program, "Input Error")
+        box, geometry = self.d.wait_for_window(program, "Input Error")
         self.d.activate(box)
         time.sleep(0.5)  # let it paint
         self.shoot("windows-input-error.png")
+        # What the screen shows, not what the box painted for itself.
+        black = self.d.black_share(geometry)
+        self.check(black < BLACK_BOX, f"{program.label}: the error box is {black:.0%} black on "
+                                      f"the screen")
+        self.ok(f"{program.label}: the error box is drawn on the screen ({black:.1%} black)")
         self.d.press("Return")
         self.d.wait_for("the error box to close",
                         lambda: self.d.find_window(program, "Input Error") is None)
@@ -222,6 +257,19 @@ class WineWindowTest(RealWindowTest):
         time.sleep(0.5)  # let it paint
         self.shoot(f"windows-{style}.png", program.window)
         self.close(program)
+        for dpi, scheme in LOOKS:
+            self.measure(wine, env, style, dpi, scheme)
+
+    def measure(self, wine, env, style, dpi, scheme):
+        """look_probe's checks of the window on the screen at that scale and colour scheme."""
+        self.d.set_look(dpi, scheme)
+        probe = subprocess.run(wine + [self.look_probe], env=env, stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True, timeout=STEP_TIMEOUT * 3)
+        print(probe.stdout, end="", flush=True)
+        self.check(probe.returncode == 0 and "ok " in probe.stdout,
+                   f"{style} at LogPixels {dpi}, {scheme}: look_probe exited with "
+                   f"{probe.returncode}\n{probe.stderr[-2000:]}")
+        self.ok(f"{style} at LogPixels {dpi}, {scheme}: the window looks right on the screen")
 
 
 def main():
@@ -229,6 +277,7 @@ def main():
     parser.add_argument("--program", required=True, help="radix-convert.exe")
     parser.add_argument("--qt", required=True, help="the Qt for Windows whose DLLs it uses")
     parser.add_argument("--style-probe", required=True, help="style_probe.exe")
+    parser.add_argument("--look-probe", required=True, help="look_probe.exe")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this test")
     parser.add_argument("--artifacts", help="folder for a screenshot and logs when a check fails")
     parser.add_argument("--screenshots", help="folder for pictures of the window and error box")
@@ -242,7 +291,8 @@ def main():
     work_dir = tempfile.mkdtemp(prefix="radix-winewindow-")
     desktop = WineDesktop(work_dir, options.artifacts, exe, options.qt,
                           os.path.abspath(options.prefix))
-    test = WineWindowTest(desktop, options.screenshots, os.path.abspath(options.style_probe))
+    test = WineWindowTest(desktop, options.screenshots, os.path.abspath(options.style_probe),
+                          os.path.abspath(options.look_probe))
     return run_on_the_desktop(desktop, test, options.artifacts)
 
 

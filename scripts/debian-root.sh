@@ -100,13 +100,25 @@ fi
 # The project as it stands in the work tree (tracked files and new ones not ignored), over the
 # copy of the last run; its build folders are kept so that a warm run rebuilds only what changed.
 copy_project() {
-    local target=$root/src/radix-convert
-    mkdir -p "$target"
-    find "$target" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+    local target=$root/src/radix-convert staging=$root/src/radix-convert.new file
+    rm -rf "$staging"
+    mkdir -p "$staging" "$target"
     # shellcheck disable=SC2016 # the inner script expands its own arguments
     (cd "$project" && git ls-files -z --cached --others --exclude-standard |
         xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-        tar --null -T - -cf -) | tar -xf - -C "$target"
+        tar --null -T - -cf -) | tar -xf - -C "$staging"
+    # Only a file that differs from the last copy is replaced, and takes the time of this copy:
+    # the build rebuilds what changed even where the work tree's file is older than the root's
+    # last build (another checkout or branch was copied in since).
+    while IFS= read -r -d '' file; do
+        cmp -s "$staging/$file" "$target/$file" && continue
+        mkdir -p "$(dirname "$target/$file")"
+        cp --preserve=mode "$staging/$file" "$target/$file"
+    done < <(cd "$staging" && find . -type f -print0)
+    while IFS= read -r -d '' file; do
+        [ -e "$staging/$file" ] || rm -f "$target/$file"
+    done < <(cd "$target" && find . -path ./build -prune -o -type f -print0)
+    rm -rf "$staging"
 }
 copy_project
 if [ -z "${SOURCE_DATE_EPOCH:-}" ] &&

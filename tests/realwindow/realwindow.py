@@ -439,17 +439,17 @@ class RealWindowTest:
         self.d.activate(program.window)
         self.d.press("Control_L", "Tab")
         self.d.type_text("101")
-        # Copied again until it arrives: under Wine the clipboard may still show an earlier copy.
+        # Copied again until it arrives: under Wine the clipboard may still show an earlier copy,
+        # or none yet in a new prefix.
         deadline = time.monotonic() + STEP_TIMEOUT
         while True:
             self.d.clear_clipboard()
             self.d.press("Control_L", "a")
             self.d.press("Control_L", "c")
-            copied = self.d.wait_for(f"{program.label}'s focused box on the clipboard",
-                                     self.d.read_clipboard)
+            time.sleep(0.2)
+            copied = self.d.read_clipboard()
             if copied == "101" or time.monotonic() >= deadline:
                 break
-            time.sleep(0.2)
         self.check(copied == "101",
                    f"{program.label}: after Ctrl+Tab, '101' was typed; the focused box holds "
                    f"{copied!r}")

@@ -4,6 +4,8 @@
 #include "platform/windowstyle.h"
 
 #include <QApplication>
+#include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <cstdio>

@@ -2,8 +2,6 @@
 // needs, waiting events, the loop.
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <QtMessageHandler>
 
 class QWidget;

@@ -8,7 +8,8 @@
 //   over 15 % of the indicator at least;
 // - windows11: the focused input box's mark is 3:1 against the window all round, and unfocused
 //   its outline is, along one whole side.
-// Prints one line a check, "ok ..." or "FAIL ...", and exits with 1 if any failed.
+// Prints one line a check, "ok ..." or "FAIL ...", and exits with 1 if any failed. Given a file
+// name, it also keeps the screen with the input focused there as a PNG, to look at.
 #include "platform/application.h"
 #include "platform/textbox.h"
 #include "wcag.h"
@@ -186,6 +187,8 @@ int main(int argc, char** argv) {
     };
     const Screen inputFocused = shotWithFocusOn(input);
     const Screen historyFocused = shotWithFocusOn(history);
+    if (argc > 1)
+        inputFocused.image.save(QString::fromLocal8Bit(argv[1]));
     const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
     const QString style = proxy ? proxy->baseStyle()->name() : QApplication::style()->name();
     const QString look =

@@ -263,8 +263,16 @@ class WineWindowTest(RealWindowTest):
     def measure(self, wine, env, style, dpi, scheme):
         """look_probe's checks of the window on the screen at that scale and colour scheme."""
         self.d.set_look(dpi, scheme)
-        probe = subprocess.run(wine + [self.look_probe], env=env, stdin=subprocess.DEVNULL,
-                               capture_output=True, text=True, timeout=STEP_TIMEOUT * 3)
+        picture = []
+        if self.screenshots:
+            os.makedirs(self.screenshots, exist_ok=True)
+            path = os.path.join(os.path.abspath(self.screenshots),
+                                f"look-{style}-{dpi}-{scheme}.png")
+            picture = ["Z:" + path]  # Wine's drive Z: is the Linux root
+            print(f"screenshot: {path}", flush=True)
+        probe = subprocess.run(wine + [self.look_probe] + picture, env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=STEP_TIMEOUT * 3)
         print(probe.stdout, end="", flush=True)
         self.check(probe.returncode == 0 and "ok " in probe.stdout,
                    f"{style} at LogPixels {dpi}, {scheme}: look_probe exited with "

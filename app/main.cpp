@@ -6,12 +6,12 @@
 // The command line is never read: the toolkit gets an argument list of its own, so no option
 // typed after the program's name (-style, -platform, --help, ...) changes anything.
 int main(int, char**) {
-    platform::setApartmentStateSTA();
-
     static char programName[] = "radix-convert";
     static char* arguments[] = {programName, nullptr};
     static int argumentCount = 1;
     platform::DisplayRequired display;
+    // On Windows this makes the thread a single-threaded apartment: Qt's platform plugin calls
+    // OleInitialize() as it starts (qwindowscontext.cpp, Qt 6.4 to 6.11).
     QApplication application(argumentCount, arguments);
     display.opened();
     // How desktops match the window to its desktop entry, and so find its name and icon: on

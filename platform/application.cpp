@@ -12,10 +12,6 @@
 #include <cstdlib>
 #include <tuple>
 
-#ifdef Q_OS_WIN
-#include <objbase.h>
-#endif
-
 namespace platform {
 
 namespace {
@@ -52,12 +48,6 @@ void DisplayRequired::opened() {
         qt_message_output(type, context, message);
     }
     heldMessages.clear();
-}
-
-void setApartmentStateSTA() {
-#ifdef Q_OS_WIN
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-#endif
 }
 
 void initializeApplication() {

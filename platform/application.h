@@ -1,5 +1,5 @@
-// platform: the application start-up calls: the thread's apartment, what the application object
-// needs, waiting events, the loop.
+// platform: the application start-up calls: what the application object needs, waiting events,
+// the loop.
 #pragma once
 
 #include <QtMessageHandler>
@@ -26,10 +26,6 @@ private:
 
     QtMessageHandler previous_ = nullptr;
 };
-
-// Marks the calling thread as a single-threaded apartment. Only Windows has apartments; on other
-// systems there is nothing to do.
-void setApartmentStateSTA();
 
 // Installs what the program needs of every application object, once it exists: the accessible
 // interfaces of platform/accessible.h and the style of platform/windowstyle.h.

@@ -246,9 +246,9 @@ class WineWindowTest(RealWindowTest):
                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                timeout=STEP_TIMEOUT * 3)
         line = probe.stdout.strip()
-        self.check(line.startswith(f"style={style} "),
-                   f"Windows {version}: style_probe printed {line!r}, want style={style}\n"
-                   f"{probe.stderr[-2000:]}")
+        self.check(line.startswith(f"style={style} ") and line.endswith(" apartment=sta"),
+                   f"Windows {version}: style_probe printed {line!r}, want style={style} and"
+                   f" apartment=sta\n{probe.stderr[-2000:]}")
         self.ok(f"Windows {version}: Qt picks the {style} style ({line})")
         program = self.open_window(f"{style} copy", [])
         self.convert(program, "255", direction_tabs=0)

@@ -358,13 +358,12 @@ void Form1::showEvent(QShowEvent* event) {
             Qt::UniqueConnection);
 }
 
-// The window has one size, and no state may change it. On Wayland the title bar that Qt draws
-// offers to maximise it all the same, and a compositor may ask for it maximised or full screen.
-// Qt 6.4 then keeps the fixed size, for which a strict compositor (Weston) ends the program;
-// later Qt versions stretch the window instead. Such a state is given up as soon as it is asked
-// for. On Wayland that takes a new top-level surface: the request has already gone out, and a
-// compositor that has answered it allows no way back but a frame of the size it chose. Mapped
-// again in the same round trip, the window never shows in that state.
+// The window has one size, and no state may change it. On Wayland a compositor may still ask for
+// it maximised or full screen (Qt's own title bar offers it), and xdg-shell then says the
+// configured size "must be obeyed by the client" (else invalid_surface_state): Qt 6.4 keeps the
+// fixed size and Weston ends the program, Qt 6.8 to 6.11 stretch the window. The state is given up
+// at once, on Wayland by mapping the window anew, the only way back xdg-shell allows. It stays
+// while Qt's Wayland plugin lets a fixed-size window be maximised (so far every version).
 void Form1::keepNormalState(Qt::WindowState state) {
     if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;

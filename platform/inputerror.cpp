@@ -23,8 +23,8 @@ void reportInputError(const QString& message, QWidget* window) {
                     window);
     // The message can quote what the user typed; it must never be read as markup.
     box.setTextFormat(Qt::PlainText);
-    // Orca 51 reads only the labels of an alert that take no focus, and QMessageBox's message
-    // takes a click's; Orca 51 would read the box's title alone.
+    // Orca 51 reads only an alert's labels that take no focus, and QLabel gives a selectable
+    // message click focus (qmessagebox.cpp, qlabel.cpp, Qt 6.4 to 6.11). Goes if Orca reads it.
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         label->setFocusPolicy(Qt::NoFocus);
     box.exec();

@@ -114,6 +114,8 @@ class Program:
 class Desktop:
     """An Xvfb server, a connection to it and the programs started on it."""
 
+    window_timeout = STEP_TIMEOUT  # seconds a program may take to show its window
+
     def __init__(self, work_dir, artifacts_dir, size=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         self.work_dir = work_dir
         self.artifacts_dir = artifacts_dir
@@ -261,7 +263,7 @@ class Desktop:
                 raise Failure(f"{program.label} exited with {program.process.returncode} before "
                               f"showing {title!r}\n{program.log()}")
             return self.find_window(program, title)
-        return self.wait_for(f"{program.label}'s window {title!r}", probe)
+        return self.wait_for(f"{program.label}'s window {title!r}", probe, self.window_timeout)
 
     def geometry(self, window):
         geometry = window.get_geometry()

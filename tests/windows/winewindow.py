@@ -48,6 +48,10 @@ WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", 
 class WineDesktop(realwindow.Desktop):
     """The Linux test's desktop, with a window manager, and programs started under Wine."""
 
+    # A first start under Wine loads Qt's DLLs from a cold disk: 10 s were seen to pass on a
+    # loaded machine.
+    window_timeout = 60.0
+
     def __init__(self, work_dir, artifacts_dir, exe, qt, prefix):
         super().__init__(work_dir, artifacts_dir)
         self.program = os.path.abspath(WINE_RUN)

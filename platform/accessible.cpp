@@ -19,9 +19,7 @@ namespace platform {
 
 namespace {
 
-const char* const announcementProperty = "platform_announcement";
-
-// An object with no children of its own, as the announcement and a page tab are.
+// An object without children: a page tab, or before Qt 6.8 the announcement.
 class LeafAccessible : public QAccessibleInterface {
 public:
     QAccessibleInterface* child(int /*index*/) const override {
@@ -38,8 +36,33 @@ public:
     }
 };
 
-// What announce() last said in the window: a notification that shows whenever it has something
-// to say, which a screen reader speaks wherever the focus is.
+// A widget as Qt tells it, whose actions (focusing it, for one) an open modal box holds as it
+// holds keys and clicks.
+class HeldWidgetAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    void doAction(const QString& actionName) override {
+        if (!isHeldByModalBox(widget()))
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+// A top-level window as a frame named by its title. Qt tells a plain top-level widget as a client,
+// a filler on AT-SPI (qaccessiblewidgetfactory.cpp, 6.4 to 6.11); goes once Qt tells it a window.
+class WindowAccessible : public HeldWidgetAccessible {
+public:
+    explicit WindowAccessible(QWidget* window)
+        : HeldWidgetAccessible(window, QAccessible::Window) {}
+};
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt before 6.8 has no QAccessibleAnnouncementEvent: the window holds a notification, which screen
+// readers speak as it comes into view. Goes when Debian 12 (Qt 6.4) support ends.
+
+const char* const announcementProperty = "platform_announcement";
+
+// What announce() last said in the window; shown while it has something to say.
 class Announcement : public LeafAccessible {
 public:
     explicit Announcement(QWidget* window)
@@ -79,25 +102,13 @@ private:
     QPointer<QWidget> window_;
 };
 
-// A widget as Qt tells it, whose actions (focusing it, for one) an open modal box holds as it
-// holds keys and clicks.
-class HeldWidgetAccessible : public QAccessibleWidget {
+// The window, its announcement as its last child.
+class AnnouncingWindowAccessible : public WindowAccessible {
 public:
-    using QAccessibleWidget::QAccessibleWidget;
-
-    void doAction(const QString& actionName) override {
-        if (!isHeldByModalBox(widget()))
-            QAccessibleWidget::doAction(actionName);
-    }
-};
-
-// A top-level window: a frame named by its title, with its announcement as its last child.
-class WindowAccessible : public HeldWidgetAccessible {
-public:
-    explicit WindowAccessible(QWidget* window)
-        : HeldWidgetAccessible(window, QAccessible::Window)
+    explicit AnnouncingWindowAccessible(QWidget* window)
+        : WindowAccessible(window)
         , announcement_(QAccessible::registerAccessibleInterface(new Announcement(window))) {}
-    ~WindowAccessible() override {
+    ~AnnouncingWindowAccessible() override {
         QAccessible::deleteAccessibleInterface(announcement_);
     }
 
@@ -106,20 +117,46 @@ public:
     }
 
     int childCount() const override {
-        return HeldWidgetAccessible::childCount() + 1;
+        return WindowAccessible::childCount() + 1;
     }
     QAccessibleInterface* child(int index) const override {
-        return index == HeldWidgetAccessible::childCount() ? announcement()
-                                                           : HeldWidgetAccessible::child(index);
+        return index == WindowAccessible::childCount() ? announcement()
+                                                       : WindowAccessible::child(index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child == announcement() ? HeldWidgetAccessible::childCount()
-                                       : HeldWidgetAccessible::indexOfChild(child);
+        return child == announcement() ? WindowAccessible::childCount()
+                                       : WindowAccessible::indexOfChild(child);
     }
 
 private:
     QAccessible::Id announcement_;
 };
+
+using TopLevelAccessible = AnnouncingWindowAccessible;
+
+void sendAnnouncement(QWidget* window, const QString& message) {
+    window->setProperty(announcementProperty, message);
+    if (!QAccessible::isActive())
+        return;
+    auto* frame =
+        dynamic_cast<AnnouncingWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
+    if (!frame)
+        return;
+    // Hidden first, so that each message comes into view anew.
+    QAccessibleEvent hide(frame->announcement(), QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hide);
+    QAccessibleEvent show(frame->announcement(), QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&show);
+}
+#else
+using TopLevelAccessible = WindowAccessible;
+
+// Sent even with no client listening: Qt's bridges drop it then, an update handler still hears it.
+void sendAnnouncement(QWidget* window, const QString& message) {
+    QAccessibleAnnouncementEvent event(window, message);
+    QAccessible::updateAccessibility(&event);
+}
+#endif
 
 bool isTabControlStack(const QWidget* widget) {
     return qobject_cast<const QStackedWidget*>(widget) &&
@@ -584,7 +621,7 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     if (className != QLatin1String("QWidget") || !widget)
         return nullptr;
     if (widget->isWindow())
-        return new WindowAccessible(widget);
+        return new TopLevelAccessible(widget);
     if (isTabControlStack(widget->parentWidget()))
         return new FocusProxiedAccessible(widget, QAccessible::Pane);
     if (widget->focusProxy())
@@ -600,23 +637,7 @@ bool isHeldByModalBox(const QWidget* widget) {
 }
 
 void announce(QWidget* window, const QString& message) {
-    window->setProperty(announcementProperty, message);
-    if (!QAccessible::isActive())
-        return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Told as what it is, an announcement (polite, AT-SPI's Announcement event).
-    QAccessibleAnnouncementEvent event(window, message);
-    QAccessible::updateAccessibility(&event);
-#else
-    auto* frame = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(window));
-    if (!frame)
-        return;
-    // A notification is spoken as it comes into view: hide it first, so each message shows anew.
-    QAccessibleEvent hide(frame->announcement(), QAccessible::ObjectHide);
-    QAccessible::updateAccessibility(&hide);
-    QAccessibleEvent show(frame->announcement(), QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&show);
-#endif
+    sendAnnouncement(window, message);
 }
 
 void installAccessibleInterfaces() {

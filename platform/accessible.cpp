@@ -19,9 +19,7 @@ namespace platform {
 
 namespace {
 
-const char* const announcementProperty = "platform_announcement";
-
-// An object with no children of its own, as the announcement and a page tab are.
+// An object without children: a page tab, or before Qt 6.8 the announcement.
 class LeafAccessible : public QAccessibleInterface {
 public:
     QAccessibleInterface* child(int /*index*/) const override {
@@ -38,8 +36,33 @@ public:
     }
 };
 
-// What announce() last said in the window: a notification that shows whenever it has something
-// to say, which a screen reader speaks wherever the focus is.
+// A widget as Qt tells it, its actions held behind a modal box as keys and clicks are; Qt's own
+// are not (QAccessibleWidget::doAction, 6.4 to 6.11).
+class HeldWidgetAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    void doAction(const QString& actionName) override {
+        if (!isHeldByModalBox(widget()))
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+// A top-level window as a frame named by its title. Qt tells a plain top-level widget as a client,
+// a filler on AT-SPI (qaccessiblewidgetfactory.cpp, 6.4 to 6.11); goes once Qt tells it as one.
+class WindowAccessible : public HeldWidgetAccessible {
+public:
+    explicit WindowAccessible(QWidget* window)
+        : HeldWidgetAccessible(window, QAccessible::Window) {}
+};
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt before 6.8 has no QAccessibleAnnouncementEvent: the window holds a notification, which screen
+// readers speak as it comes into view. Goes when Debian 12 (Qt 6.4) support ends.
+
+const char* const announcementProperty = "platform_announcement";
+
+// What announce() last said; shown while it says something.
 class Announcement : public LeafAccessible {
 public:
     explicit Announcement(QWidget* window)
@@ -79,25 +102,13 @@ private:
     QPointer<QWidget> window_;
 };
 
-// A widget as Qt tells it, whose actions (focusing it, for one) an open modal box holds as it
-// holds keys and clicks.
-class HeldWidgetAccessible : public QAccessibleWidget {
+// The window, its announcement as its last child.
+class AnnouncingWindowAccessible : public WindowAccessible {
 public:
-    using QAccessibleWidget::QAccessibleWidget;
-
-    void doAction(const QString& actionName) override {
-        if (!isHeldByModalBox(widget()))
-            QAccessibleWidget::doAction(actionName);
-    }
-};
-
-// A top-level window: a frame named by its title, with its announcement as its last child.
-class WindowAccessible : public HeldWidgetAccessible {
-public:
-    explicit WindowAccessible(QWidget* window)
-        : HeldWidgetAccessible(window, QAccessible::Window)
+    explicit AnnouncingWindowAccessible(QWidget* window)
+        : WindowAccessible(window)
         , announcement_(QAccessible::registerAccessibleInterface(new Announcement(window))) {}
-    ~WindowAccessible() override {
+    ~AnnouncingWindowAccessible() override {
         QAccessible::deleteAccessibleInterface(announcement_);
     }
 
@@ -106,29 +117,54 @@ public:
     }
 
     int childCount() const override {
-        return HeldWidgetAccessible::childCount() + 1;
+        return WindowAccessible::childCount() + 1;
     }
     QAccessibleInterface* child(int index) const override {
-        return index == HeldWidgetAccessible::childCount() ? announcement()
-                                                           : HeldWidgetAccessible::child(index);
+        return index == WindowAccessible::childCount() ? announcement()
+                                                       : WindowAccessible::child(index);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        return child == announcement() ? HeldWidgetAccessible::childCount()
-                                       : HeldWidgetAccessible::indexOfChild(child);
+        return child == announcement() ? WindowAccessible::childCount()
+                                       : WindowAccessible::indexOfChild(child);
     }
 
 private:
     QAccessible::Id announcement_;
 };
 
+using TopLevelAccessible = AnnouncingWindowAccessible;
+
+void sendAnnouncement(QWidget* window, const QString& message) {
+    window->setProperty(announcementProperty, message);
+    if (!QAccessible::isActive())
+        return;
+    auto* frame =
+        dynamic_cast<AnnouncingWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
+    if (!frame)
+        return;
+    // Hidden first, so that each message comes into view anew.
+    QAccessibleEvent hide(frame->announcement(), QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hide);
+    QAccessibleEvent show(frame->announcement(), QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&show);
+}
+#else
+using TopLevelAccessible = WindowAccessible;
+
+// Sent with no client too: Qt's bridges drop it, an update handler hears it.
+void sendAnnouncement(QWidget* window, const QString& message) {
+    QAccessibleAnnouncementEvent event(window, message);
+    QAccessible::updateAccessibility(&event);
+}
+#endif
+
 bool isTabControlStack(const QWidget* widget) {
     return qobject_cast<const QStackedWidget*>(widget) &&
            qobject_cast<const QTabWidget*>(widget->parentWidget());
 }
 
-// Qt's tab control hands its focus to its tab strip, and a page to its input box, which clients
-// see as focusable in their own right; the container itself never holds the focus, though Qt
-// tells it focused whenever its proxy is.
+// The tab control passes its focus to its strip, a page to its input; Qt tells them focused with
+// their proxy (QWidget::hasFocus, 6.4 to 6.11), here only the proxy is.
 class FocusProxiedAccessible : public HeldWidgetAccessible {
 public:
     explicit FocusProxiedAccessible(QWidget* widget, QAccessible::Role role = QAccessible::Client)
@@ -142,8 +178,7 @@ public:
     }
 };
 
-// A control's text as a screen reader reads it: without the '&' before its mnemonic letter, where
-// "&&" stands for a plain '&'.
+// A text without its mnemonic '&', as Qt's unexported qt_accStripAmp reads it.
 QString withoutMnemonicMark(const QString& text) {
     QString read;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -154,8 +189,11 @@ QString withoutMnemonicMark(const QString& text) {
     return read;
 }
 
-// A radio button as Qt tells one: named by its text, checkable, toggled by its action. Qt's own
-// interface would toggle it behind an open modal box.
+// Qt's button and tab strip interfaces (simplewidgets.cpp, complexwidgets.cpp, 6.4 to 6.11) toggle,
+// focus and change the page behind a modal box, which no widget can refuse, and are not exported:
+// the three below tell these controls as Qt does, actions held. They go once Qt holds them.
+
+// A radio button: named by its text, checkable, toggled by its action.
 class RadioButtonAccessible : public HeldWidgetAccessible {
 public:
     explicit RadioButtonAccessible(RadioButton* button)
@@ -207,7 +245,7 @@ private:
     }
 };
 
-// One tab of a tab strip, as Qt tells it: a page tab named by its text, pressed to show its page.
+// One tab of a tab strip: a page tab named by its text, pressed to show its page.
 class TabAccessible : public LeafAccessible, public QAccessibleActionInterface {
 public:
     TabAccessible(QTabBar* tabs, int index)
@@ -245,7 +283,7 @@ public:
         }
         QAccessible::State state = parent()->state();
         state.focused = index_ == tabs()->currentIndex();
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) // as Qt tells a tab selected from 6.5
         state.selectable = true;
         state.selected = state.focused;
 #endif
@@ -288,8 +326,7 @@ public:
     }
 
 private:
-    // Held as a plain object: Qt asks whether a tab is valid while its strip is being destroyed,
-    // when it is a QTabBar no more and only a checked cast may look at it.
+    // Qt 6.11 asks a tab whether it is valid as its strip is destroyed: held plain, cast checked.
     QTabBar* tabs() const {
         return qobject_cast<QTabBar*>(strip_.data());
     }
@@ -298,9 +335,8 @@ private:
     int index_;
 };
 
-// A tab strip as Qt tells it: a page tab list named after the page it shows, holding its tabs and
-// then its two scroll buttons; a client chooses a page by pressing or selecting its tab. Qt's own
-// interface would change the page behind an open modal box.
+// A tab strip: a page tab list named after the page shown; its tabs, then two scroll buttons.
+// Qt 6.5 gave tab strips selection: the 6.5 guards go with Debian 12 (Qt 6.4).
 class TabBarAccessible : public HeldWidgetAccessible
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     ,
@@ -393,7 +429,7 @@ private:
         return static_cast<QTabBar*>(widget());
     }
 
-    // Qt's tab strip names its scroll buttons so.
+    // As Qt's tab strip names them (qtabbar.cpp).
     QToolButton* scrollButton(int button) const {
         return tabs()->findChild<QToolButton*>(button == 0 ? QStringLiteral("ScrollLeftButton")
                                                            : QStringLiteral("ScrollRightButton"),
@@ -413,7 +449,7 @@ private:
     mutable QHash<int, QAccessible::Id> tabInterfaces_;
 };
 
-// Offsets count the characters of the text, lines ending in '\n', as Qt's own text boxes do.
+// A TextBox's text as Qt tells a plain-text box's, but edited and selected by TextBox's rules.
 class TextBoxAccessible : public HeldWidgetAccessible,
                           public QAccessibleTextInterface,
                           public QAccessibleEditableTextInterface {
@@ -493,9 +529,7 @@ public:
             .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     }
 
-    // textBeforeOffset, textAfterOffset and textAtOffset are QAccessibleTextInterface's own:
-    // Qt finds the boundaries in text(0, characterCount()) as it does for its line edits, with a
-    // line ending after its '\n' and the text between two words a word of its own.
+    // textBeforeOffset, textAfterOffset and textAtOffset are Qt's own, as for its line edits.
 
     int characterCount() const override {
         return box()->characterCount();
@@ -511,8 +545,7 @@ public:
         return box()->cursorForPosition(box()->viewport()->mapFromGlobal(point)).position();
     }
 
-    // Brings the start of the range into view without moving the caret. The vertical scroll bar
-    // of a plain-text box counts lines, the horizontal one pixels.
+    // Shows the range's start, caret unmoved. The vertical bar counts lines, the horizontal pixels.
     void scrollToSubstring(int startIndex, int /*endIndex*/) override {
         const QTextCursor start = range(startIndex, startIndex);
         const QRect shown = box()->viewport()->rect();
@@ -525,7 +558,7 @@ public:
         }
     }
 
-    // Plain text in the box's one font: nothing to tell beyond the defaults, the same throughout.
+    // Plain text in one font: the defaults throughout.
     QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
         *startOffset = 0;
         *endOffset = characterCount();
@@ -549,7 +582,7 @@ private:
         return static_cast<TextBox*>(widget());
     }
 
-    // A caret or selection the client chose, told as it is from now on.
+    // The client's caret or selection, told as it is from now on.
     void choose(const QTextCursor& cursor) {
         if (isHeldByModalBox(box()))
             return;
@@ -572,19 +605,18 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
         return new TextBoxAccessible(static_cast<TextBox*>(object));
     if (className == QLatin1String(RadioButton::staticMetaObject.className()))
         return new RadioButtonAccessible(static_cast<RadioButton*>(object));
-    // The program's factory is asked before Qt's own, most recently installed first.
+    // Asked before Qt's own factory, as installed later.
     if (className == QLatin1String("QTabBar"))
         return new TabBarAccessible(static_cast<QTabBar*>(object));
     auto* widget = qobject_cast<QWidget*>(object);
-    // The tab strip already tells which page shows; the stack that holds the pages one over the
-    // other is layout only, as a filler is, and each page is a panel.
+    // Qt tells a stack as a layered pane (qaccessiblewidgets.cpp); the strip tells the page shown.
     if (className == QLatin1String("QStackedWidget") && isTabControlStack(widget))
         return new HeldWidgetAccessible(widget, QAccessible::Client);
-    // Asked for the plain widget class, Qt has no interface of its own for the object's class.
+    // Asked for the plain widget class: Qt has no interface for the object's own class.
     if (className != QLatin1String("QWidget") || !widget)
         return nullptr;
     if (widget->isWindow())
-        return new WindowAccessible(widget);
+        return new TopLevelAccessible(widget);
     if (isTabControlStack(widget->parentWidget()))
         return new FocusProxiedAccessible(widget, QAccessible::Pane);
     if (widget->focusProxy())
@@ -600,27 +632,11 @@ bool isHeldByModalBox(const QWidget* widget) {
 }
 
 void announce(QWidget* window, const QString& message) {
-    window->setProperty(announcementProperty, message);
-    if (!QAccessible::isActive())
-        return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Told as what it is, an announcement (polite, AT-SPI's Announcement event).
-    QAccessibleAnnouncementEvent event(window, message);
-    QAccessible::updateAccessibility(&event);
-#else
-    auto* frame = dynamic_cast<WindowAccessible*>(QAccessible::queryAccessibleInterface(window));
-    if (!frame)
-        return;
-    // A notification is spoken as it comes into view: hide it first, so each message shows anew.
-    QAccessibleEvent hide(frame->announcement(), QAccessible::ObjectHide);
-    QAccessible::updateAccessibility(&hide);
-    QAccessibleEvent show(frame->announcement(), QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&show);
-#endif
+    sendAnnouncement(window, message);
 }
 
 void installAccessibleInterfaces() {
-    // Qt ignores a factory it already has, so a second call for one application changes nothing.
+    // Qt ignores a factory it already has.
     QAccessible::installFactory(&accessibleInterface);
 }
 

@@ -69,6 +69,54 @@ protected:
     }
 };
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// What the window last announced while this lives, as Qt tells clients: an announcement event.
+class LastAnnouncement {
+public:
+    explicit LastAnnouncement(QWidget* /*window*/)
+        : previous_(QAccessible::installUpdateHandler(&record)) {
+        heard().clear();
+    }
+    ~LastAnnouncement() {
+        QAccessible::installUpdateHandler(previous_);
+    }
+    Q_DISABLE_COPY_MOVE(LastAnnouncement)
+
+    QString text() const {
+        return heard();
+    }
+
+private:
+    static QString& heard() {
+        static QString message;
+        return message;
+    }
+    static void record(QAccessibleEvent* event) {
+        if (event->type() == QAccessible::Announcement)
+            heard() = static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+    }
+
+    QAccessible::UpdateHandler previous_;
+};
+#else
+// What the window last announced: before Qt 6.8, the text of its notification, its last child.
+class LastAnnouncement {
+public:
+    explicit LastAnnouncement(QWidget* window)
+        : window_(window) {}
+
+    QString text() const {
+        QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window_);
+        QAccessibleInterface* last = frame->child(frame->childCount() - 1);
+        return last->role() == QAccessible::Notification ? last->text(QAccessible::Name)
+                                                         : QStringLiteral("(no notification)");
+    }
+
+private:
+    QWidget* window_;
+};
+#endif
+
 } // namespace
 
 class TestForm1 : public QObject {
@@ -304,6 +352,7 @@ void TestForm1::showsTheBitWidthOnAllPages() {
     // Start from another width, so the check must move every page's indicator.
     convert("radioButtonFromDecToBin", width == 16 ? "1" : "300");
     QVERIFY(shownWidth() != width);
+    const LastAnnouncement announced(window_.get());
     convert(direction, input);
     QCOMPARE(shownWidth(), width);
 
@@ -317,10 +366,7 @@ void TestForm1::showsTheBitWidthOnAllPages() {
     for (const char* group :
          {"groupBoxFromDecBitWidth", "groupBoxFromBinBitWidth", "groupBoxFromHexBitWidth"})
         QCOMPARE(accessible(get(group))->text(QAccessible::Description), shown);
-    QAccessibleInterface* frame = accessible(window_.get());
-    QAccessibleInterface* announcement = frame->child(frame->childCount() - 1);
-    QCOMPARE(announcement->role(), QAccessible::Notification);
-    QCOMPARE(announcement->text(QAccessible::Name), "Bit Width: " + shown);
+    QCOMPARE(announced.text(), "Bit Width: " + shown);
 }
 
 // The indicators are painted readably but stay outputs: neither a click nor a key changes them,
@@ -383,16 +429,15 @@ void TestForm1::eachResultIsAnnouncedForAListener() {
     QFETCH(QString, input);
     QFETCH(QString, spoken);
 
-    QAccessibleInterface* frame = accessible(window_.get());
-    QAccessibleInterface* announcement = frame->child(frame->childCount() - 1);
     convert("radioButtonFromDecToBin", before);
-    const QString earlier = announcement->text(QAccessible::Name);
+    const LastAnnouncement announced(window_.get());
+    const QString earlier = announced.text();
     convert(direction, input);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QCOMPARE(announcement->text(QAccessible::Name), spoken.isNull() ? earlier : spoken);
+    QCOMPARE(announced.text(), spoken.isNull() ? earlier : spoken);
 #else
     // Before Qt 6.8 the result is spoken as the history's newly selected line, not announced.
-    QCOMPARE(announcement->text(QAccessible::Name), earlier);
+    QCOMPARE(announced.text(), earlier);
 #endif
 }
 

@@ -417,7 +417,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.reading(history, lines)
         self.refused_edits(lines)
         self.error_box()
-        # Its accessible objects, the announcement among them, go with the window.
+        # Its accessible objects (before Qt 6.8 the announcement among them) go with the window.
         self.close(program)
 
 

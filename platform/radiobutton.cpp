@@ -21,8 +21,7 @@ void RadioButton::keyPressEvent(QKeyEvent* event) {
     QKeyEvent sideways(event->type(), event->key() == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right,
                        event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
     QRadioButton::keyPressEvent(&sideways);
-    // Where neither move was possible the key goes on to the button's parents, as any key does
-    // that a button leaves alone.
+    // Where neither move was possible, the key goes on to the parents.
     event->setAccepted(sideways.isAccepted());
 }
 

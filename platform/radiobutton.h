@@ -5,9 +5,8 @@
 
 namespace platform {
 
-// The platform's radio groups move with all four arrow keys. Qt moves to the nearest button in
-// the key's direction, so Up and Down do nothing among buttons side by side; here, where no
-// button of the group lies above (below), Up (Down) moves as Left (Right) does.
+// All four arrow keys move through the group: where Qt finds no button above (below), as among
+// buttons side by side, Up (Down) moves as Left (Right) does.
 class RadioButton : public QRadioButton {
     Q_OBJECT
 
@@ -21,8 +20,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// Checking a button unchecks the others of its group, as usual. Unchecking works too, which an
-// auto-exclusive button on its own refuses for the checked one, so a group can be left with none.
+// Checks or unchecks the button; unlike QAbstractButton::setChecked, it can leave an
+// auto-exclusive group with none checked.
 void setChecked(QRadioButton* button, bool checked);
 
 } // namespace platform

@@ -3,47 +3,19 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QScopedValueRollback>
 #include <QStyleHints>
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
 
 namespace {
-
-// A group's frame drawn by the style alone, at the origin of an image of the frame's size. The
-// frame is drawn apart from the painter that shows it, as a style need not follow the option's
-// rectangle or the painter's clip: Qt 6.8's Fusion puts the line at a fixed distance from the top
-// of the group's coordinates and clips the frame to a region of its own.
-QImage drawnFrame(const QStyle* style, const QStyleOptionGroupBox& group, const QSize& size,
-                  const QWidget* widget, qreal pixelRatio = 1) {
-    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::transparent);
-    QStyleOptionGroupBox frame = group;
-    frame.subControls = QStyle::SC_GroupBoxFrame;
-    frame.rect = QRect(QPoint(0, 0), size);
-    QPainter painter(&image);
-    style->drawComplexControl(QStyle::CC_GroupBox, &frame, &painter, widget);
-    return image;
-}
-
-// The first row in which the style draws a group's frame.
-int drawnFrameTop(const QStyle* style, const QStyleOptionGroupBox& group, const QWidget* widget) {
-    const QImage image = drawnFrame(style, group, group.rect.size(), widget);
-    // The middle half of the width: away from rounded corners.
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
-            if (qAlpha(image.pixel(x, y)) != 0)
-                return group.rect.top() + y;
-    return group.rect.top();
-}
 
 // The rectangle, less a pixel on the right or at the bottom where that side ends inside a device
 // pixel. At 125 % windowsvista draws a group's theme part straight into the window at its
@@ -69,64 +41,86 @@ WindowStyle::WindowStyle(QStyle* style)
 void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                      QPainter* painter, const QWidget* widget) const {
     const auto* group = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
-    if (control != CC_GroupBox || !group || group->text.isEmpty() ||
-        !(group->subControls & SC_GroupBoxFrame)) {
+    if (control != CC_GroupBox || !captioned(group) || !(group->subControls & SC_GroupBoxFrame)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const int shift = frameShift(group, widget);
-    if (shift == 0) {
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
-        return;
-    }
-    // The frame is drawn higher by the shift and as much taller, so its bottom stays; or, where
-    // the style draws the line above the caption (Breeze), lower and as much shorter. The line
-    // stops short of the caption on both sides.
-    const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
-    const int gap = group->fontMetrics.averageCharWidth() / 2;
-    const QRect frame = group->rect.adjusted(0, -shift, 0, 0);
-    const qreal pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    painter->save();
-    painter->setClipRegion(QRegion(group->rect) - caption.adjusted(-gap, 0, gap, 0),
-                           Qt::IntersectClip);
-    painter->drawImage(frame.topLeft(),
-                       drawnFrame(baseStyle(), *group, frame.size(), widget, pixelRatio));
-    painter->restore();
-
+    drawGroupFrame(*group, painter, widget);
     QStyleOptionGroupBox rest = *group;
     rest.subControls &= ~SC_GroupBoxFrame;
     QProxyStyle::drawComplexControl(control, &rest, painter, widget);
 }
 
+// The style's own frame at the rectangle below, broken off around the caption.
+void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* painter,
+                                 const QWidget* widget) const {
+    QStyleOptionFrame frame;
+    frame.QStyleOption::operator=(group);
+    frame.features = group.features;
+    frame.lineWidth = group.lineWidth;
+    frame.midLineWidth = group.midLineWidth;
+    frame.rect = subControlRect(CC_GroupBox, &group, SC_GroupBoxFrame, widget);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Fusion draws the frame this far below its rectangle (qfusionstyle.cpp 6.4; 6.8 draws it at
+    // the rectangle). Goes with Qt 6.4.
+    if (over("fusion"))
+        frame.rect.setTop(frame.rect.top() -
+                          std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
+                                   group.fontMetrics.height()) -
+                          3);
+#endif
+    const QRect caption = subControlRect(CC_GroupBox, &group, SC_GroupBoxLabel, widget);
+    const int gap = group.fontMetrics.averageCharWidth() / 2;
+    painter->save();
+    painter->setClipRegion(QRegion(group.rect) - caption.adjusted(-gap, 0, gap, 0),
+                           Qt::IntersectClip);
+    // Breeze sets its own clip to paint its panel under the caption too (breezestyle.cpp,
+    // drawFrameGroupBoxPrimitive; Breeze 6.3): drawn apart, the panel keeps to ours. Goes when
+    // Breeze keeps the painter's clip.
+    if (over("breeze"))
+        painter->drawPixmap(group.rect.topLeft(), drawnApart(frame, group.rect, painter, widget));
+    else
+        proxy()->drawPrimitive(PE_FrameGroupBox, &frame, painter, widget);
+    painter->restore();
+}
+
+// The frame drawn alone on a transparent picture of the area, at the painter's pixel ratio.
+QPixmap WindowStyle::drawnApart(const QStyleOptionFrame& frame, const QRect& area,
+                                const QPainter* painter, const QWidget* widget) const {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1;
+    QPixmap picture(area.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter apart(&picture);
+    apart.translate(-area.topLeft());
+    proxy()->drawPrimitive(PE_FrameGroupBox, &frame, &apart, widget);
+    return picture;
+}
+
+// Windows' group: the frame's top line runs through the middle of the caption, and the caption
+// stands in from the frame's corner.
 QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                   SubControl part, const QWidget* widget) const {
     QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
     const auto* group = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
-    // A caption in the frame line stands in from the frame's corner, as on Windows.
-    if (control == CC_GroupBox && part == SC_GroupBoxLabel && group && !measuring_ &&
-        frameShift(group, widget) > 0) {
+    if (control != CC_GroupBox || !captioned(group))
+        return rect;
+    if (part == SC_GroupBoxFrame) {
+        rect = group->rect;
+        rect.setTop(subControlRect(control, option, SC_GroupBoxLabel, widget).center().y());
+    } else if (part == SC_GroupBoxLabel) {
+        const bool leftToRight = group->direction != Qt::RightToLeft;
+        const int inset =
+            leftToRight ? rect.left() - group->rect.left() : group->rect.right() - rect.right();
         const int indent = group->fontMetrics.averageCharWidth();
-        rect.translate(group->direction == Qt::RightToLeft ? -indent : indent, 0);
+        if (inset < indent)
+            rect.translate(leftToRight ? indent : -indent, 0);
     }
     return rect;
 }
 
-// How far above where the style draws a group's frame line the middle of its caption is (less
-// than zero where the line runs above the caption); zero where it runs through it already. Measured
-// by drawing the frame alone, once for each caption height and box size.
-int WindowStyle::frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const {
-    if (group->text.isEmpty())
-        return 0;
-    const auto key =
-        std::tuple(group->fontMetrics.height(), group->rect.width(), group->rect.height());
-    const auto known = frameShifts_.constFind(key);
-    if (known != frameShifts_.constEnd())
-        return *known;
-    const QScopedValueRollback measuring(measuring_, true);
-    const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
-    const int shift = drawnFrameTop(baseStyle(), *group, widget) - caption.center().y();
-    frameShifts_.insert(key, shift);
-    return shift;
+bool WindowStyle::captioned(const QStyleOptionGroupBox* group) {
+    return group && !group->text.isEmpty();
 }
 
 void WindowStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

@@ -1,11 +1,9 @@
 // platform: what the window needs of whatever style draws it, as a proxy over that style.
 #pragma once
 
-#include <QMap>
 #include <QProxyStyle>
 
-#include <tuple>
-
+class QStyleOptionFrame;
 class QStyleOptionGroupBox;
 
 namespace platform {
@@ -50,11 +48,12 @@ protected:
 
 private:
     static void drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette);
+    static bool captioned(const QStyleOptionGroupBox* group);
+    void drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* painter,
+                        const QWidget* widget) const;
+    QPixmap drawnApart(const QStyleOptionFrame& frame, const QRect& area, const QPainter* painter,
+                       const QWidget* widget) const;
     bool over(const char* style) const;
-    int frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const;
-
-    mutable QMap<std::tuple<int, int, int>, int> frameShifts_;
-    mutable bool measuring_ = false;
 };
 
 } // namespace platform

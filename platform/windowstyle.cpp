@@ -17,17 +17,16 @@ namespace platform {
 
 namespace {
 
-// The rectangle, less a pixel on the right or at the bottom where that side ends inside a device
-// pixel. At 125 % windowsvista draws a group's theme part straight into the window at its
-// rectangle scaled and rounded, past the widget's last whole pixel, so that side was cut off
-// (Qt 6.8; can go once windowsvista keeps a part within the widget's pixels).
+// Less a pixel where the right or bottom side ends inside a device pixel: windowsvista draws a
+// part scaled and rounded past it, cut off at 125 % (qwindowsvistastyle.cpp 6.8). Goes when not.
 QRect withinWholePixels(const QRect& rect, const QPainter* painter) {
     const QRectF device = painter->deviceTransform().mapRect(QRectF(rect));
     auto whole = [](qreal position) { return std::abs(position - std::round(position)) < 0.01; };
     return rect.adjusted(0, 0, whole(device.right()) ? 0 : -1, whole(device.bottom()) ? 0 : -1);
 }
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0) // windows11 and the accent colour came with 6.6
+// QPalette::Accent came with Qt 6.6, windows11 with 6.7: these guards go with 6.4.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
 bool darkScheme() {
     return QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
 }
@@ -51,7 +50,7 @@ void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     QProxyStyle::drawComplexControl(control, &rest, painter, widget);
 }
 
-// The style's own frame at the rectangle below, broken off around the caption.
+// The style's own frame from the caption's middle down, broken off around the caption.
 void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* painter,
                                  const QWidget* widget) const {
     QStyleOptionFrame frame;
@@ -61,8 +60,7 @@ void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* pa
     frame.midLineWidth = group.midLineWidth;
     frame.rect = subControlRect(CC_GroupBox, &group, SC_GroupBoxFrame, widget);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    // Fusion draws the frame this far below its rectangle (qfusionstyle.cpp 6.4; 6.8 draws it at
-    // the rectangle). Goes with Qt 6.4.
+    // Fusion draws the frame this much lower (qfusionstyle.cpp 6.4; 6.8 does not). Goes with 6.4.
     if (over("fusion"))
         frame.rect.setTop(frame.rect.top() -
                           std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
@@ -74,9 +72,8 @@ void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* pa
     painter->save();
     painter->setClipRegion(QRegion(group.rect) - caption.adjusted(-gap, 0, gap, 0),
                            Qt::IntersectClip);
-    // Breeze sets its own clip to paint its panel under the caption too (breezestyle.cpp,
-    // drawFrameGroupBoxPrimitive; Breeze 6.3): drawn apart, the panel keeps to ours. Goes when
-    // Breeze keeps the painter's clip.
+    // Breeze replaces the clip to paint under the caption (breezestyle.cpp, Breeze 6.3): drawn
+    // apart, it keeps to ours. Goes when Breeze keeps the clip.
     if (over("breeze"))
         painter->drawPixmap(group.rect.topLeft(), drawnApart(frame, group.rect, painter, widget));
     else
@@ -84,7 +81,7 @@ void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* pa
     painter->restore();
 }
 
-// The frame drawn alone on a transparent picture of the area, at the painter's pixel ratio.
+// The frame alone on a transparent picture of the area.
 QPixmap WindowStyle::drawnApart(const QStyleOptionFrame& frame, const QRect& area,
                                 const QPainter* painter, const QWidget* widget) const {
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1;
@@ -97,8 +94,7 @@ QPixmap WindowStyle::drawnApart(const QStyleOptionFrame& frame, const QRect& are
     return picture;
 }
 
-// Windows' group: the frame's top line runs through the middle of the caption, and the caption
-// stands in from the frame's corner.
+// Windows' group: the frame starts at the caption's middle; the caption stands in from the corner.
 QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                   SubControl part, const QWidget* widget) const {
     QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
@@ -128,11 +124,11 @@ void WindowStyle::drawControl(ControlElement element, const QStyleOption* option
     QProxyStyle::drawControl(element, option, painter, widget);
     if (!(option->state & State_HasFocus))
         return;
-    // A focused text box: the highlight colour over its frame, as Fusion marks a focused line
-    // edit.
+    // The focus in the highlight colour, as Fusion marks a line edit but not a scroll area
+    // (qfusionstyle.cpp 6.4 to 6.11).
     if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget))
         drawFocusFrame(painter, option->rect, option->palette);
-    // The focused page tab: the same mark inside the tab, since Fusion only tints it faintly.
+    // And inside the focused tab, which Fusion only tints.
     if (element == CE_TabBarTabShape && qstyleoption_cast<const QStyleOptionTab*>(option))
         drawFocusFrame(painter, option->rect.adjusted(2, 2, -2, -2), option->palette);
 }
@@ -154,9 +150,8 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element == PE_IndicatorRadioButton && button && !(button->state & State_Enabled) &&
         (over("windows11") || over("windowsvista"))) {
-        // windows11 sizes the mark by animating it on a change of state, and starts that
-        // animation only in an enabled button; windowsvista draws a disabled mark in a grey that
-        // hardly shows. Both draw an enabled button in the colours the palette gives.
+        // windows11 moves the mark in only in an enabled button (qwindows11style.cpp 6.8) and
+        // windowsvista draws it faint: drawn as enabled. Goes when both show it.
         QStyleOptionButton enabled = *button;
         enabled.state |= State_Enabled;
         QProxyStyle::drawPrimitive(element, &enabled, painter, widget);
@@ -171,15 +166,15 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    // windows11 underlines a QLineEdit and a QTextEdit, and only that line shows such a box on a
-    // light window, but not a QPlainTextEdit (Qt 6.8): the same line, in its colours.
+    // windows11 underlines QLineEdit and QTextEdit, not QPlainTextEdit (qwindows11style.cpp 6.8);
+    // on a light window that line is the frame. Goes when it does.
     if (element == PE_Frame && frame && frame->frameShape != QFrame::NoFrame &&
         qobject_cast<const QPlainTextEdit*>(widget) && over("windows11")) {
         const QColor unfocused = darkScheme() ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x80, 0x80, 0x80);
         painter->save();
         painter->setPen(option->state & State_HasFocus ? option->palette.accent().color()
                                                        : unfocused);
-        // Aliased, so that at 125 % it fills whole pixels rather than two rows in part.
+        // Aliased: one whole row at 125 %.
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->drawLine(option->rect.bottomLeft() + QPoint(1, -1),
                           option->rect.bottomRight() + QPoint(-1, -1));
@@ -193,19 +188,19 @@ void WindowStyle::polish(QPalette& palette) {
     QProxyStyle::polish(palette);
     if (!over("windows11"))
         return;
+    // windows11 gives tooltips the window's colours (qwindows11style.cpp 6.8); the history keeps
+    // the system's, Windows' Info pair.
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
             palette.setBrush(group, role, system.brush(group, role));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    // Qt 6.8's Windows theme reads the accent from the registry (DWM's AccentColor), and where
-    // that is not set, as under Wine, leaves it invalid: painted black, a checked radio button
-    // then hardly shows in dark mode. Windows' default blue instead, as its controls show it;
-    // this can go once Qt falls back to a colour of its own.
+    // With no accent in the registry (Wine), Qt's Windows theme leaves it invalid, so black
+    // (qwindowstheme.cpp 6.8): Windows' blue instead. Goes when Qt falls back itself.
     const QColor defaultAccent = darkScheme() ? QColor(0x60, 0xcd, 0xff) : QColor(0x00, 0x5f, 0xb8);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         if (!palette.color(group, QPalette::Accent).isValid())
             palette.setColor(group, QPalette::Accent, defaultAccent);
-        // In dark mode the theme's highlight is that accent too, and the focus mark black.
+        // So is the highlight, taken from it in dark mode.
         if (!palette.color(group, QPalette::Highlight).isValid()) {
             palette.setColor(group, QPalette::Highlight, defaultAccent);
             palette.setColor(group, QPalette::HighlightedText,
@@ -215,15 +210,11 @@ void WindowStyle::polish(QPalette& palette) {
 #endif
 }
 
-// Styles draw the focus mark only in a window whose focus has moved by key, so that a mouse user
-// is spared it. The window's first focus is given by the program, not by a click, and has to be
-// seen by a user who starts typing at once. Qt clears the mark's flag as it shows a window, and
-// Qt 6.11 also as it gives the focus other than by key, so it is set again once the window shows
-// and whenever one of its controls takes the focus.
+// Styles show the focus only after a change by key, a flag Qt clears on show (qwidget.cpp) and
+// from 6.11 on any other focus (qapplication.cpp). The program's first focus must show: set again.
 void WindowStyle::polish(QWidget* widget) {
-    // Breeze 6 (Plasma 6 on) frames a scroll area only where it shares a spaced layout with other
-    // widgets, and the window places its boxes without one: Breeze's own property asks for the
-    // frame, whose width is then measured again. It can go if Breeze frames such boxes itself.
+    // Breeze 6 frames a scroll area only in a spaced layout, which these boxes lack (Breeze 6.3):
+    // its property asks for the frame. Goes when Breeze frames them.
     if (auto* textBox = qobject_cast<QPlainTextEdit*>(widget); textBox && over("breeze")) {
         textBox->setProperty("_breeze_force_frame", true);
         textBox->setFrameStyle(textBox->frameStyle());

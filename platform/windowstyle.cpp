@@ -124,8 +124,8 @@ void WindowStyle::drawControl(ControlElement element, const QStyleOption* option
     QProxyStyle::drawControl(element, option, painter, widget);
     if (!(option->state & State_HasFocus))
         return;
-    // The focus in the highlight colour, as Fusion marks a line edit but not a scroll area
-    // (qfusionstyle.cpp 6.4 to 6.11).
+    // The focus in the highlight colour, in every style: Fusion marks a line edit so, but not a
+    // scroll area (qfusionstyle.cpp 6.4 to 6.11).
     if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget))
         drawFocusFrame(painter, option->rect, option->palette);
     // And inside the focused tab, which Fusion only tints.
@@ -188,8 +188,8 @@ void WindowStyle::polish(QPalette& palette) {
     QProxyStyle::polish(palette);
     if (!over("windows11"))
         return;
-    // windows11 gives tooltips the window's colours (qwindows11style.cpp 6.8); the history keeps
-    // the system's, Windows' Info pair.
+    // windows11 gives tooltips the window's colours (qwindows11style.cpp 6.8); the history needs
+    // the system's, Windows' Info pair. Goes if windows11 keeps them.
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
             palette.setBrush(group, role, system.brush(group, role));
@@ -210,8 +210,9 @@ void WindowStyle::polish(QPalette& palette) {
 #endif
 }
 
-// Styles show the focus only after a change by key, a flag Qt clears on show (qwidget.cpp) and
-// from 6.11 on any other focus (qapplication.cpp). The program's first focus must show: set again.
+// Styles show the focus only after a change by key, a flag Qt clears on show (qwidget.cpp) and,
+// from 6.11, on any other focus (qapplication.cpp). The program's first focus must show, so it is
+// set again; Qt does this by design, so it stays.
 void WindowStyle::polish(QWidget* widget) {
     // Breeze 6 frames a scroll area only in a spaced layout, which these boxes lack (Breeze 6.3):
     // its property asks for the frame. Goes when Breeze frames them.

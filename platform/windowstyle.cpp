@@ -3,59 +3,30 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QScopedValueRollback>
 #include <QStyleHints>
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
 
 namespace {
 
-// A group's frame drawn by the style alone, at the origin of an image of the frame's size. The
-// frame is drawn apart from the painter that shows it, as a style need not follow the option's
-// rectangle or the painter's clip: Qt 6.8's Fusion puts the line at a fixed distance from the top
-// of the group's coordinates and clips the frame to a region of its own.
-QImage drawnFrame(const QStyle* style, const QStyleOptionGroupBox& group, const QSize& size,
-                  const QWidget* widget, qreal pixelRatio = 1) {
-    QImage image(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::transparent);
-    QStyleOptionGroupBox frame = group;
-    frame.subControls = QStyle::SC_GroupBoxFrame;
-    frame.rect = QRect(QPoint(0, 0), size);
-    QPainter painter(&image);
-    style->drawComplexControl(QStyle::CC_GroupBox, &frame, &painter, widget);
-    return image;
-}
-
-// The first row in which the style draws a group's frame.
-int drawnFrameTop(const QStyle* style, const QStyleOptionGroupBox& group, const QWidget* widget) {
-    const QImage image = drawnFrame(style, group, group.rect.size(), widget);
-    // The middle half of the width: away from rounded corners.
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
-            if (qAlpha(image.pixel(x, y)) != 0)
-                return group.rect.top() + y;
-    return group.rect.top();
-}
-
-// The rectangle, less a pixel on the right or at the bottom where that side ends inside a device
-// pixel. At 125 % windowsvista draws a group's theme part straight into the window at its
-// rectangle scaled and rounded, past the widget's last whole pixel, so that side was cut off
-// (Qt 6.8; can go once windowsvista keeps a part within the widget's pixels).
+// Less a pixel where the right or bottom side ends inside a device pixel: windowsvista draws a
+// part scaled and rounded past it, cut off at 125 % (qwindowsvistastyle.cpp 6.8). Goes when not.
 QRect withinWholePixels(const QRect& rect, const QPainter* painter) {
     const QRectF device = painter->deviceTransform().mapRect(QRectF(rect));
     auto whole = [](qreal position) { return std::abs(position - std::round(position)) < 0.01; };
     return rect.adjusted(0, 0, whole(device.right()) ? 0 : -1, whole(device.bottom()) ? 0 : -1);
 }
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0) // windows11 and the accent colour came with 6.6
+// QPalette::Accent came with Qt 6.6, windows11 with 6.7: these guards go with 6.4.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
 bool darkScheme() {
     return QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
 }
@@ -69,64 +40,83 @@ WindowStyle::WindowStyle(QStyle* style)
 void WindowStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                      QPainter* painter, const QWidget* widget) const {
     const auto* group = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
-    if (control != CC_GroupBox || !group || group->text.isEmpty() ||
-        !(group->subControls & SC_GroupBoxFrame)) {
+    if (control != CC_GroupBox || !captioned(group) || !(group->subControls & SC_GroupBoxFrame)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    const int shift = frameShift(group, widget);
-    if (shift == 0) {
-        QProxyStyle::drawComplexControl(control, option, painter, widget);
-        return;
-    }
-    // The frame is drawn higher by the shift and as much taller, so its bottom stays; or, where
-    // the style draws the line above the caption (Breeze), lower and as much shorter. The line
-    // stops short of the caption on both sides.
-    const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
-    const int gap = group->fontMetrics.averageCharWidth() / 2;
-    const QRect frame = group->rect.adjusted(0, -shift, 0, 0);
-    const qreal pixelRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-    painter->save();
-    painter->setClipRegion(QRegion(group->rect) - caption.adjusted(-gap, 0, gap, 0),
-                           Qt::IntersectClip);
-    painter->drawImage(frame.topLeft(),
-                       drawnFrame(baseStyle(), *group, frame.size(), widget, pixelRatio));
-    painter->restore();
-
+    drawGroupFrame(*group, painter, widget);
     QStyleOptionGroupBox rest = *group;
     rest.subControls &= ~SC_GroupBoxFrame;
     QProxyStyle::drawComplexControl(control, &rest, painter, widget);
 }
 
+// The style's own frame from the caption's middle down, broken off around the caption.
+void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* painter,
+                                 const QWidget* widget) const {
+    QStyleOptionFrame frame;
+    frame.QStyleOption::operator=(group);
+    frame.features = group.features;
+    frame.lineWidth = group.lineWidth;
+    frame.midLineWidth = group.midLineWidth;
+    frame.rect = subControlRect(CC_GroupBox, &group, SC_GroupBoxFrame, widget);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Fusion draws the frame this much lower (qfusionstyle.cpp 6.4; 6.8 does not). Goes with 6.4.
+    if (over("fusion"))
+        frame.rect.setTop(frame.rect.top() -
+                          std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
+                                   group.fontMetrics.height()) -
+                          3);
+#endif
+    const QRect caption = subControlRect(CC_GroupBox, &group, SC_GroupBoxLabel, widget);
+    const int gap = group.fontMetrics.averageCharWidth() / 2;
+    painter->save();
+    painter->setClipRegion(QRegion(group.rect) - caption.adjusted(-gap, 0, gap, 0),
+                           Qt::IntersectClip);
+    // Breeze replaces the clip to paint under the caption (breezestyle.cpp, Breeze 6.3): drawn
+    // apart, it keeps to ours. Goes when Breeze keeps the clip.
+    if (over("breeze"))
+        painter->drawPixmap(group.rect.topLeft(), drawnApart(frame, group.rect, painter, widget));
+    else
+        proxy()->drawPrimitive(PE_FrameGroupBox, &frame, painter, widget);
+    painter->restore();
+}
+
+// The frame alone on a transparent picture of the area.
+QPixmap WindowStyle::drawnApart(const QStyleOptionFrame& frame, const QRect& area,
+                                const QPainter* painter, const QWidget* widget) const {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1;
+    QPixmap picture(area.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter apart(&picture);
+    apart.translate(-area.topLeft());
+    proxy()->drawPrimitive(PE_FrameGroupBox, &frame, &apart, widget);
+    return picture;
+}
+
+// Windows' group: the frame starts at the caption's middle; the caption stands in from the corner.
 QRect WindowStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                   SubControl part, const QWidget* widget) const {
     QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
     const auto* group = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
-    // A caption in the frame line stands in from the frame's corner, as on Windows.
-    if (control == CC_GroupBox && part == SC_GroupBoxLabel && group && !measuring_ &&
-        frameShift(group, widget) > 0) {
+    if (control != CC_GroupBox || !captioned(group))
+        return rect;
+    if (part == SC_GroupBoxFrame) {
+        rect = group->rect;
+        rect.setTop(subControlRect(control, option, SC_GroupBoxLabel, widget).center().y());
+    } else if (part == SC_GroupBoxLabel) {
+        const bool leftToRight = group->direction != Qt::RightToLeft;
+        const int inset =
+            leftToRight ? rect.left() - group->rect.left() : group->rect.right() - rect.right();
         const int indent = group->fontMetrics.averageCharWidth();
-        rect.translate(group->direction == Qt::RightToLeft ? -indent : indent, 0);
+        if (inset < indent)
+            rect.translate(leftToRight ? indent : -indent, 0);
     }
     return rect;
 }
 
-// How far above where the style draws a group's frame line the middle of its caption is (less
-// than zero where the line runs above the caption); zero where it runs through it already. Measured
-// by drawing the frame alone, once for each caption height and box size.
-int WindowStyle::frameShift(const QStyleOptionGroupBox* group, const QWidget* widget) const {
-    if (group->text.isEmpty())
-        return 0;
-    const auto key =
-        std::tuple(group->fontMetrics.height(), group->rect.width(), group->rect.height());
-    const auto known = frameShifts_.constFind(key);
-    if (known != frameShifts_.constEnd())
-        return *known;
-    const QScopedValueRollback measuring(measuring_, true);
-    const QRect caption = subControlRect(CC_GroupBox, group, SC_GroupBoxLabel, widget);
-    const int shift = drawnFrameTop(baseStyle(), *group, widget) - caption.center().y();
-    frameShifts_.insert(key, shift);
-    return shift;
+bool WindowStyle::captioned(const QStyleOptionGroupBox* group) {
+    return group && !group->text.isEmpty();
 }
 
 void WindowStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -134,11 +124,11 @@ void WindowStyle::drawControl(ControlElement element, const QStyleOption* option
     QProxyStyle::drawControl(element, option, painter, widget);
     if (!(option->state & State_HasFocus))
         return;
-    // A focused text box: the highlight colour over its frame, as Fusion marks a focused line
-    // edit.
+    // The focus in the highlight colour, in every style: Fusion marks a line edit so, but not a
+    // scroll area (qfusionstyle.cpp 6.4 to 6.11).
     if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget))
         drawFocusFrame(painter, option->rect, option->palette);
-    // The focused page tab: the same mark inside the tab, since Fusion only tints it faintly.
+    // And inside the focused tab, which Fusion only tints.
     if (element == CE_TabBarTabShape && qstyleoption_cast<const QStyleOptionTab*>(option))
         drawFocusFrame(painter, option->rect.adjusted(2, 2, -2, -2), option->palette);
 }
@@ -160,9 +150,8 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element == PE_IndicatorRadioButton && button && !(button->state & State_Enabled) &&
         (over("windows11") || over("windowsvista"))) {
-        // windows11 sizes the mark by animating it on a change of state, and starts that
-        // animation only in an enabled button; windowsvista draws a disabled mark in a grey that
-        // hardly shows. Both draw an enabled button in the colours the palette gives.
+        // windows11 moves the mark in only in an enabled button (qwindows11style.cpp 6.8) and
+        // windowsvista draws it faint: drawn as enabled. Goes when both show it.
         QStyleOptionButton enabled = *button;
         enabled.state |= State_Enabled;
         QProxyStyle::drawPrimitive(element, &enabled, painter, widget);
@@ -177,15 +166,15 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    // windows11 underlines a QLineEdit and a QTextEdit, and only that line shows such a box on a
-    // light window, but not a QPlainTextEdit (Qt 6.8): the same line, in its colours.
+    // windows11 underlines QLineEdit and QTextEdit, not QPlainTextEdit (qwindows11style.cpp 6.8);
+    // on a light window that line is the frame. Goes when it does.
     if (element == PE_Frame && frame && frame->frameShape != QFrame::NoFrame &&
         qobject_cast<const QPlainTextEdit*>(widget) && over("windows11")) {
         const QColor unfocused = darkScheme() ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x80, 0x80, 0x80);
         painter->save();
         painter->setPen(option->state & State_HasFocus ? option->palette.accent().color()
                                                        : unfocused);
-        // Aliased, so that at 125 % it fills whole pixels rather than two rows in part.
+        // Aliased: one whole row at 125 %.
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->drawLine(option->rect.bottomLeft() + QPoint(1, -1),
                           option->rect.bottomRight() + QPoint(-1, -1));
@@ -199,19 +188,19 @@ void WindowStyle::polish(QPalette& palette) {
     QProxyStyle::polish(palette);
     if (!over("windows11"))
         return;
+    // windows11 gives tooltips the window's colours (qwindows11style.cpp 6.8); the history needs
+    // the system's, Windows' Info pair. Goes if windows11 keeps them.
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
             palette.setBrush(group, role, system.brush(group, role));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    // Qt 6.8's Windows theme reads the accent from the registry (DWM's AccentColor), and where
-    // that is not set, as under Wine, leaves it invalid: painted black, a checked radio button
-    // then hardly shows in dark mode. Windows' default blue instead, as its controls show it;
-    // this can go once Qt falls back to a colour of its own.
+    // With no accent in the registry (Wine), Qt's Windows theme leaves it invalid, so black
+    // (qwindowstheme.cpp 6.8): Windows' blue instead. Goes when Qt falls back itself.
     const QColor defaultAccent = darkScheme() ? QColor(0x60, 0xcd, 0xff) : QColor(0x00, 0x5f, 0xb8);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         if (!palette.color(group, QPalette::Accent).isValid())
             palette.setColor(group, QPalette::Accent, defaultAccent);
-        // In dark mode the theme's highlight is that accent too, and the focus mark black.
+        // So is the highlight, taken from it in dark mode.
         if (!palette.color(group, QPalette::Highlight).isValid()) {
             palette.setColor(group, QPalette::Highlight, defaultAccent);
             palette.setColor(group, QPalette::HighlightedText,
@@ -221,15 +210,12 @@ void WindowStyle::polish(QPalette& palette) {
 #endif
 }
 
-// Styles draw the focus mark only in a window whose focus has moved by key, so that a mouse user
-// is spared it. The window's first focus is given by the program, not by a click, and has to be
-// seen by a user who starts typing at once. Qt clears the mark's flag as it shows a window, and
-// Qt 6.11 also as it gives the focus other than by key, so it is set again once the window shows
-// and whenever one of its controls takes the focus.
+// Styles show the focus only after a change by key, a flag Qt clears on show (qwidget.cpp) and,
+// from 6.11, on any other focus (qapplication.cpp). The program's first focus must show, so it is
+// set again; Qt does this by design, so it stays.
 void WindowStyle::polish(QWidget* widget) {
-    // Breeze 6 (Plasma 6 on) frames a scroll area only where it shares a spaced layout with other
-    // widgets, and the window places its boxes without one: Breeze's own property asks for the
-    // frame, whose width is then measured again. It can go if Breeze frames such boxes itself.
+    // Breeze 6 frames a scroll area only in a spaced layout, which these boxes lack (Breeze 6.3):
+    // its property asks for the frame. Goes when Breeze frames them.
     if (auto* textBox = qobject_cast<QPlainTextEdit*>(widget); textBox && over("breeze")) {
         textBox->setProperty("_breeze_force_frame", true);
         textBox->setFrameStyle(textBox->frameStyle());

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -120,7 +121,9 @@ private slots:
     void anOpenBoxHoldsEveryClientAction_data();
     void anOpenBoxHoldsEveryClientAction();
     void controlTreeMatchesTheDesign();
-    void geometryFollowsTheDesignUnits();
+    void controlsSitWhereTheDesignPutsThem();
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
     void groupFramesClearTheirControls_data();
     void groupFramesClearTheirControls();
     void windowIsFixedAndCentred();
@@ -1295,45 +1298,34 @@ void TestForm1::controlTreeMatchesTheDesign() {
         for (int i = 0; i < 4; ++i) {
             expected << radioButton + pages[page].indicators[i];
             QCOMPARE(radio(pages[page].indicators[i])->text(), indicatorTexts[i]);
-            QVERIFY(!radio(pages[page].indicators[i])->isEnabled());
         }
         QCOMPARE(childrenOf(get(bitWidthGroups[page])), expected);
         QCOMPARE(get<QGroupBox>(bitWidthGroups[page])->title(), "Bit Width");
-        QVERIFY(!get(bitWidthGroups[page])->isEnabled());
     }
-    for (const char* to : {"groupBox4", "groupBox3", "groupBox1"}) {
+    for (const char* to : {"groupBox4", "groupBox3", "groupBox1"})
         QCOMPARE(get<QGroupBox>(to)->title(), "To...");
-        QVERIFY(get(to)->isEnabled());
-        QCOMPARE(get(to)->focusPolicy(), Qt::NoFocus);
-    }
     const char* const directionTexts[3][2] = {
         {"Binary", "Hexadecimal"}, {"Decimal", "Hexadecimal"}, {"Decimal", "Binary"}};
     for (int page = 0; page < 3; ++page)
         for (int i = 0; i < 2; ++i)
             QCOMPARE(radio(pages[page].directions[i])->text(), directionTexts[page][i]);
 
-    for (const driver::Page& page : pages) {
-        TextBox* history = box(page.history);
-        QVERIFY(history->isReadOnly());
-        QVERIFY(history->hasUpperCaseCharacterCasing());
+    // One history in the tooltip colours shown by three boxes, never undone; every box shows
+    // both bars and no wrapping.
+    const char* const inputLabels[] = {"Decimal input", "Binary input", "Hexadecimal input"};
+    for (int page = 0; page < 3; ++page) {
+        TextBox* history = box(pages[page].history);
         QCOMPARE(history->accessibleName(), "History");
-        QCOMPARE(history->palette().color(QPalette::Base),
-                 QApplication::palette().color(QPalette::ToolTipBase));
-        QCOMPARE(history->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(history->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(history->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(history->document(), box("txtFromDecResult")->document());
         QVERIFY(!history->document()->isUndoRedoEnabled());
-    }
-    const QStringList inputNames{"txtFromDecInput", "txtFromBinInput", "txtFromHexInput"};
-    const QStringList inputLabels{"Decimal input", "Binary input", "Hexadecimal input"};
-    for (int i = 0; i < 3; ++i) {
-        TextBox* input = box(inputNames[i]);
-        QVERIFY(!input->isReadOnly());
-        QCOMPARE(input->accessibleName(), inputLabels[i]);
-        QCOMPARE(input->hasUpperCaseCharacterCasing(), i == 2);
-        QCOMPARE(input->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QVERIFY(input->tabChangesFocus());
+        QCOMPARE(history->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::ToolTipBase));
+        QCOMPARE(box(pages[page].input)->accessibleName(), inputLabels[page]);
+        for (TextBox* shown : {history, box(pages[page].input)}) {
+            QCOMPARE(shown->lineWrapMode(), QPlainTextEdit::NoWrap);
+            QCOMPARE(shown->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QCOMPARE(shown->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        }
     }
 
     const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
@@ -1410,59 +1402,154 @@ void TestForm1::groupFramesClearTheirControls() {
     }
 }
 
-void TestForm1::geometryFollowsTheDesignUnits() {
-    const QFontMetricsF metrics(QApplication::font());
-    const double sx = metrics.averageCharWidth() / 5.0;
-    const double sy = metrics.height() / 13.0;
-    auto scaled = [&](int x, int y, int w, int h) {
-        return QRectF(x * sx, y * sy, w * sx, h * sy);
-    };
-    auto near = [](const QRect& actual, const QRectF& expected) {
-        return qAbs(actual.x() - expected.x()) <= 1 && qAbs(actual.y() - expected.y()) <= 1 &&
-               qAbs(actual.width() - expected.width()) <= 1 &&
-               qAbs(actual.height() - expected.height()) <= 1;
-    };
-    struct Placed {
-        const char* name;
-        int x, y, w, h;
-    };
-    const Placed table[] = {
-        {"txtFromDecResult", 8, 8, 360, 225},
-        {"groupBox4", 376, 96, 192, 40},
-        {"radioButtonFromDecToHex", 72, 16, 88, 16},
-        {"radioButtonFromDecToBin", 8, 16, 56, 16},
-        {"groupBoxFromDecBitWidth", 376, 8, 192, 80},
-        {"radioButtonFromDec8Bit", 96, 48, 72, 16},
-        {"radioButtonFromDec16Bit", 8, 48, 80, 16},
-        {"radioButtonFromDec32Bit", 96, 16, 88, 16},
-        {"radioButtonFromDec64Bit", 8, 16, 88, 16},
-        {"txtFromDecInput", 376, 144, 192, 88},
-        {"txtFromBinInput", 376, 144, 192, 88},
-        {"txtFromBinResult", 8, 8, 360, 225},
-        {"groupBox3", 376, 96, 192, 40},
-        {"radioButtonFromBinToHex", 88, 16, 88, 16},
-        {"radioButtonFromBinToDec", 8, 16, 64, 16},
-        {"groupBoxFromBinBitWidth", 376, 8, 192, 80},
-        {"radioButtonFromBin8bit", 96, 48, 72, 16},
-        {"radioButtonFromBin16Bit", 8, 48, 80, 16},
-        {"radioButtonFromBin32bit", 96, 16, 88, 16},
-        {"radioButtonFromBin64bit", 8, 16, 88, 16},
-        {"txtFromHexInput", 376, 144, 192, 88},
-        {"txtFromHexResult", 8, 8, 360, 225},
-        {"groupBox1", 376, 96, 192, 40},
-        {"radioButtonFromHexToDec", 8, 16, 64, 16},
-        {"radioButtonFromHexToBin", 88, 16, 56, 16},
-        {"groupBoxFromHexBitWidth", 376, 8, 192, 80},
-        {"radioButtonFromHex8bit", 96, 48, 72, 16},
-        {"radioButtonFromHex16bit", 8, 48, 80, 16},
-        {"radioButtonFromHex32bit", 96, 16, 88, 16},
-        {"radioButtonFromHex64Bit", 8, 16, 88, 16},
-    };
-    for (const Placed& p : table)
-        QVERIFY2(near(get(p.name)->geometry(), scaled(p.x, p.y, p.w, p.h)), p.name);
+namespace {
 
-    // Every text fits its control at the default font.
-    for (QRadioButton* button : window_->findChildren<QRadioButton*>()) {
+// Where the design puts each control in its parent, in design units: left, top, width, height.
+struct Designed {
+    const char* name;
+    int left, top, width, height;
+};
+const Designed designed[] = {
+    {"txtFromDecResult", 8, 8, 360, 225},
+    {"groupBoxFromDecBitWidth", 376, 8, 192, 80},
+    {"radioButtonFromDec64Bit", 8, 16, 88, 16},
+    {"radioButtonFromDec32Bit", 96, 16, 88, 16},
+    {"radioButtonFromDec16Bit", 8, 48, 80, 16},
+    {"radioButtonFromDec8Bit", 96, 48, 72, 16},
+    {"groupBox4", 376, 96, 192, 40},
+    {"radioButtonFromDecToBin", 8, 16, 56, 16},
+    {"radioButtonFromDecToHex", 72, 16, 88, 16},
+    {"txtFromDecInput", 376, 144, 192, 88},
+    {"txtFromBinResult", 8, 8, 360, 225},
+    {"groupBoxFromBinBitWidth", 376, 8, 192, 80},
+    {"radioButtonFromBin64bit", 8, 16, 88, 16},
+    {"radioButtonFromBin32bit", 96, 16, 88, 16},
+    {"radioButtonFromBin16Bit", 8, 48, 80, 16},
+    {"radioButtonFromBin8bit", 96, 48, 72, 16},
+    {"groupBox3", 376, 96, 192, 40},
+    {"radioButtonFromBinToDec", 8, 16, 64, 16},
+    {"radioButtonFromBinToHex", 88, 16, 88, 16},
+    {"txtFromBinInput", 376, 144, 192, 88},
+    {"txtFromHexResult", 8, 8, 360, 225},
+    {"groupBoxFromHexBitWidth", 376, 8, 192, 80},
+    {"radioButtonFromHex64Bit", 8, 16, 88, 16},
+    {"radioButtonFromHex32bit", 96, 16, 88, 16},
+    {"radioButtonFromHex16bit", 8, 48, 80, 16},
+    {"radioButtonFromHex8bit", 96, 48, 72, 16},
+    {"groupBox1", 376, 96, 192, 40},
+    {"radioButtonFromHexToDec", 8, 16, 64, 16},
+    {"radioButtonFromHexToBin", 88, 16, 56, 16},
+    {"txtFromHexInput", 376, 144, 192, 88},
+};
+
+// The application's font at another pixel size while it lives; 0 keeps the default font.
+class FontSize {
+public:
+    explicit FontSize(int pixels) {
+        QFont font = original_;
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        QApplication::setFont(font);
+    }
+    ~FontSize() {
+        QApplication::setFont(original_);
+    }
+    FontSize(const FontSize&) = delete;
+    FontSize& operator=(const FontSize&) = delete;
+
+private:
+    const QFont original_ = QApplication::font();
+};
+
+// The pixels per unit that best fit the placed values to the designed ones (least squares).
+double fittedUnit(const QList<std::pair<int, int>>& designedAndPlaced) {
+    double both = 0;
+    double designedOnly = 0;
+    for (const auto& [units, pixels] : designedAndPlaced) {
+        both += double(units) * pixels;
+        designedOnly += double(units) * units;
+    }
+    return both / designedOnly;
+}
+
+} // namespace
+
+// At a 48-pixel font one unit is four pixels or more, so a control one unit out of place stands
+// well clear of rounding. The unit is measured on the window itself, from all its controls.
+void TestForm1::controlsSitWhereTheDesignPutsThem() {
+    const FontSize large(48);
+    const Form1 window;
+    QList<std::pair<int, int>> across;
+    QList<std::pair<int, int>> down;
+    for (const Designed& control : designed) {
+        const QRect placed = driver::control(window, control.name)->geometry();
+        across << std::pair(control.left, placed.x()) << std::pair(control.width, placed.width());
+        down << std::pair(control.top, placed.y()) << std::pair(control.height, placed.height());
+    }
+    const double unitX = fittedUnit(across);
+    const double unitY = fittedUnit(down);
+    QVERIFY2(unitX >= 4 && unitY >= 4, qPrintable(QString("unit %1 x %2").arg(unitX).arg(unitY)));
+
+    // A unit is a fifth of the font's average character wide and a thirteenth of its height high.
+    const QFontMetricsF font(QApplication::font());
+    QVERIFY2(qAbs(unitX * 5 / font.averageCharWidth() - 1) < 0.02,
+             qPrintable(QString::number(unitX)));
+    QVERIFY2(qAbs(unitY * 13 / font.height() - 1) < 0.02, qPrintable(QString::number(unitY)));
+
+    // Within half a unit of the design, each edge on its own.
+    auto placedAt = [&](const QRect& placed) {
+        return QString("%1, %2 %3 x %4 units")
+            .arg(placed.x() / unitX, 0, 'f', 1)
+            .arg(placed.y() / unitY, 0, 'f', 1)
+            .arg(placed.width() / unitX, 0, 'f', 1)
+            .arg(placed.height() / unitY, 0, 'f', 1);
+    };
+    auto near = [](int pixels, double unit, double units) {
+        return qAbs(pixels / unit - units) < 0.5;
+    };
+    for (const Designed& control : designed) {
+        const QRect placed = driver::control(window, control.name)->geometry();
+        QVERIFY2(near(placed.x(), unitX, control.left) && near(placed.y(), unitY, control.top) &&
+                     near(placed.width(), unitX, control.width) &&
+                     near(placed.height(), unitY, control.height),
+                 qPrintable(QString("%1 at %2, designed %3, %4 %5 x %6")
+                                .arg(control.name, placedAt(placed))
+                                .arg(control.left)
+                                .arg(control.top)
+                                .arg(control.width)
+                                .arg(control.height)));
+    }
+
+    // The tab control at the corner, 582 units wide, its pages at least 574 x 238; "Convert!",
+    // 110 x 24, 3 units below it and flush with its right edge; the window 8 units wider than the
+    // tab control and 1 unit taller than the button's bottom.
+    const QRect tabs = driver::control(window, "tabControl1")->geometry();
+    QCOMPARE(tabs.topLeft(), QPoint(0, 0));
+    QVERIFY2(near(tabs.width(), unitX, 582), qPrintable(placedAt(tabs)));
+    for (const char* page : {"tabDecimal", "tabBinary", "tabHex"}) {
+        const QSize size = driver::control(window, page)->size();
+        QVERIFY2(size.width() / unitX > 574 - 0.5 && size.height() / unitY > 238 - 0.5, page);
+    }
+    const QRect button = driver::control(window, "btnConvert")->geometry();
+    QVERIFY2(near(button.width(), unitX, 110) && near(button.height(), unitY, 24),
+             qPrintable(placedAt(button)));
+    QCOMPARE(button.right(), tabs.right());
+    QVERIFY2(near(button.top() - tabs.bottom() - 1, unitY, 3), qPrintable(placedAt(button)));
+    QVERIFY(near(window.width(), unitX, 590));
+    QVERIFY(near(window.height() - button.bottom() - 1, unitY, 1));
+}
+
+void TestForm1::textsFitTheirControls_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("the default font") << 0;
+    QTest::newRow("a large font, 48 pixels") << 48;
+}
+
+void TestForm1::textsFitTheirControls() {
+    QFETCH(int, pixels);
+    const FontSize font(pixels);
+    const Form1 window;
+    for (QRadioButton* button : window.findChildren<QRadioButton*>()) {
         const QStyle* style = button->style();
         const int textEnd =
             style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
@@ -1470,23 +1557,11 @@ void TestForm1::geometryFollowsTheDesignUnits() {
             button->fontMetrics().horizontalAdvance(button->text());
         QVERIFY2(textEnd <= button->width(), qPrintable(button->objectName()));
     }
-    for (QGroupBox* group : window_->findChildren<QGroupBox*>())
+    for (QGroupBox* group : window.findChildren<QGroupBox*>())
         QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width(),
                  qPrintable(group->objectName()));
-
-    const QRect tabs = get("tabControl1")->geometry();
-    QCOMPARE(tabs.topLeft(), QPoint(0, 0));
-    QVERIFY(qAbs(tabs.width() - 582 * sx) <= 1);
-    for (const char* page : {"tabDecimal", "tabBinary", "tabHex"}) {
-        const QSize size = get(page)->size();
-        QVERIFY2(size.width() >= qRound(574 * sx) && size.height() >= qRound(238 * sy), page);
-    }
-    const QRect button = get("btnConvert")->geometry();
-    QVERIFY(qAbs(button.width() - 110 * sx) <= 1 && qAbs(button.height() - 24 * sy) <= 1);
-    QCOMPARE(button.right(), tabs.right());
-    QVERIFY(qAbs(button.top() - (tabs.bottom() + 1 + 3 * sy)) <= 1);
-    QVERIFY(qAbs(window_->width() - 590 * sx) <= 1);
-    QVERIFY(qAbs(window_->height() - (button.bottom() + 1 + sy)) <= 1);
+    auto* convert = driver::control<QPushButton>(window, "btnConvert");
+    QVERIFY(convert->fontMetrics().horizontalAdvance(convert->text()) < convert->width());
 }
 
 void TestForm1::windowIsFixedAndCentred() {

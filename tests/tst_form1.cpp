@@ -1,3 +1,4 @@
+#include "modalbox.h"
 #include "platform/accessible.h"
 #include "platform/application.h"
 #include "platform/inputerror.h"
@@ -27,7 +28,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -68,6 +68,27 @@ protected:
         count += event->type() == QEvent::KeyPress;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// A client's press is an animated click: pressed at once, clicked 100 ms later
+// (QAbstractButton::animateClick). This waits for the clicks of the presses begun since it was
+// made.
+class ClickWatch : public QObject {
+public:
+    explicit ClickWatch(const QWidget& window) {
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            connect(button, &QAbstractButton::pressed, this, [this] { ++pressed_; });
+            connect(button, &QAbstractButton::clicked, this, [this] { ++clicked_; });
+        }
+    }
+    // Whether each press begun has come to its click, within 5 s.
+    bool clicksCame() const {
+        return QTest::qWaitFor([this] { return clicked_ >= pressed_; });
+    }
+
+private:
+    int pressed_ = 0;
+    int clicked_ = 0;
 };
 
 } // namespace
@@ -157,24 +178,9 @@ private:
             qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
         return face;
     }
-    // Presses "Convert!" for an input that opens the real error box, with its own event loop, and
-    // has what is given done while the box is open; then the box is closed. A box still open after
-    // 5 s is closed all the same.
-    void convertBehindTheBox(const std::function<void(QWidget* modal)>& whileOpen) {
-        QTimer::singleShot(0, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                whileOpen(modal);
-                modal->close();
-            }
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        watchdog.start(5000);
-        get<QPushButton>("btnConvert")->click();
+    // Presses "Convert!" for an input that opens the real error box, and acts while it is open.
+    bool convertBehindTheBox(const std::function<void(QWidget* box)>& act) {
+        return actWhileBoxIsOpen([this] { get<QPushButton>("btnConvert")->click(); }, act);
     }
     // The width each page shows, or 0 where none is checked; -1 if pages disagree.
     int shownWidth() const {
@@ -1149,16 +1155,22 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
     QAccessibleInterface* button = accessible(get("btnConvert"));
     QString boxText;
     QString inputSeen;
-    convertBehindTheBox([&](QWidget* modal) {
+    bool clicksCame = false;
+    const bool opened = convertBehindTheBox([&](QWidget* modal) {
+        const ClickWatch clicks(*window_);
+        // A command that got through would report "12z" again, here instead of in a second box.
+        const platform::InputErrorRecorderScope reports([&](const QString& m) { boxes_ << m; });
         boxText = modal->findChild<QLabel*>("qt_msgbox_label")->text();
         input->setText(QAccessible::Value, "255");
         input->editableTextInterface()->insertText(0, "1");
         input->textInterface()->setSelection(0, 0, 2);
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTest::qWait(300); // longer than the button's animated press
+        clicksCame = clicks.clicksCame();
         inputSeen = box("txtFromDecInput")->Text();
     });
-    QVERIFY2(!boxText.isEmpty(), "no error box opened");
+    QVERIFY2(opened && !boxText.isEmpty(), "no error box opened");
+    QVERIFY(clicksCame);
+    QCOMPARE(boxes_, QStringList());
     QCOMPARE(inputSeen, "12z");
     QCOMPARE(box("txtFromDecInput")->textCursor().hasSelection(), false);
     QCOMPARE(history(), "7 ----> 111\n");
@@ -1231,11 +1243,15 @@ void TestForm1::anOpenBoxHoldsEveryClientAction() {
     const QStringList before = state();
     box("txtFromDecInput")->setText("12z");
     QStringList behindTheBox;
-    convertBehindTheBox([&](QWidget* /*modal*/) {
+    bool clicksCame = false;
+    const bool opened = convertBehindTheBox([&](QWidget* /*box*/) {
+        const ClickWatch clicks(*window_);
         act();
-        QTest::qWait(300); // longer than a button's animated press
+        clicksCame = clicks.clicksCame();
         behindTheBox = state();
     });
+    QVERIFY2(opened, "no error box opened");
+    QVERIFY(clicksCame);
     QCOMPARE(behindTheBox, before);
     QCOMPARE(state(), before);
     QCOMPARE(history(), "7 ----> 111\n");
@@ -1585,7 +1601,7 @@ void TestForm1::largerStatesAreRefused() {
     QFETCH(int, state);
     const QSize size = window_->size();
     window_->windowHandle()->setWindowStates(Qt::WindowState(state));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the platform's answer: the new geometry and state
     QCOMPARE(window_->windowHandle()->windowStates(), Qt::WindowNoState);
     QCOMPARE(window_->windowState(), Qt::WindowNoState);
     QCOMPARE(window_->size(), size);

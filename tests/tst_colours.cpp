@@ -3,6 +3,7 @@
 // never shows. Themes: the style's own, a dark one, and every colour scheme qt6ct ships.
 #include "platform/textbox.h"
 #include "platform/windowstyle.h"
+#include "styleanimation.h"
 #include "wcag.h"
 #include "window/form1.h"
 #include "windowdriver.h"
@@ -390,7 +391,8 @@ void TestColours::windowsStylesShowTheWindow() {
     const QPalette theme = QApplication::palette();
     const auto window = convertedWindow();
     const auto [checked, unchecked] = convertAWord(*window);
-    QTest::qWait(300); // windows11 moves a mark into place in 150 ms
+    window->repaint(); // windows11 moves a mark into place from its first paint in a new state
+    QTRY_VERIFY(!styleAnimates(*window));
     QVERIFY(checked->isChecked() && !checked->isEnabled() && !unchecked->isChecked());
 
     QStyleOptionButton option;

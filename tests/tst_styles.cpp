@@ -4,6 +4,7 @@
 // at several scales (QT_SCALE_FACTOR).
 #include "platform/textbox.h"
 #include "platform/windowstyle.h"
+#include "styleanimation.h"
 #include "window/form1.h"
 #include "windowdriver.h"
 
@@ -219,7 +220,8 @@ void TestStyles::framesAreWhole() {
     else
         plain.box->clearFocus();
     QCOMPARE(plain.box->hasFocus(), focused);
-    QTest::qWait(300); // a style's focus animation, 250 ms at most, comes to its end
+    plain.window.repaint(); // Qt's styles begin an animation as they paint
+    QTRY_VERIFY(!styleAnimates(plain.window));
     const QImage reference = plain.window.grab().toImage();
     const FrameShares expected = FrameShares::of(reference, plain.box);
 

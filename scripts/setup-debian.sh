@@ -4,6 +4,7 @@
 #   package  that, and building the Debian package;
 #   reproducible  that, and comparing two builds of the package (scripts/check-reproducible.sh);
 #   test     all of that, and every test and benchmark;
+#   screenshot  building the program and taking docs/window.png (scripts/screenshot.sh);
 #   windows  building the program and Qt for Windows, cross-compiling and running under Wine;
 #   reproducible-windows  that, and comparing two builds of the zip;
 #   debian-root  making a root of another Debian release (scripts/debian-root.sh), to test in
@@ -28,6 +29,9 @@ adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-de
 # shellcheck source=/dev/null # the release's own file
 . /etc/os-release
 [ "${VERSION_CODENAME:-}" = bookworm ] || test_packages="$test_packages kde-style-breeze"
+# scripts/screenshot.sh types into the window with xdotool and takes its picture with
+# ImageMagick's import.
+screenshot_packages="xvfb xauth xdotool imagemagick"
 # What the Windows cross build and its runs under Wine need, on Debian 13 or later (make runs it
 # in a Debian 13 root elsewhere). The program's real window under Wine runs on Xvfb, driven as the
 # Linux real-window test drives it; qt6ct is the colour test's; wixl makes the .msi, msiinfo
@@ -44,11 +48,13 @@ case "${1:-run}" in
     package) packages="$run_packages $package_packages" ;;
     reproducible) packages="$run_packages $package_packages $reproducible_packages" ;;
     test) packages="$run_packages $package_packages $test_packages" ;;
+    screenshot) packages="$run_packages $screenshot_packages" ;;
     windows) packages="$run_packages $windows_packages" ;;
     reproducible-windows) packages="$run_packages $windows_packages $reproducible_packages" ;;
     debian-root) packages=$debian_root_packages ;;
     *)
-        echo "usage: $0 [run|package|reproducible|test|windows|reproducible-windows|debian-root]" >&2
+        kinds="run|package|reproducible|test|screenshot|windows|reproducible-windows|debian-root"
+        echo "usage: $0 [$kinds]" >&2
         exit 2
         ;;
 esac

@@ -4,8 +4,9 @@
 # the cache already holds this Qt version it only prints its folder. It needs Qt 6.8 or later, as
 # Debian 13 has it: `make test-windows` runs it in a Debian 13 root on older releases.
 #
-#   scripts/windows/build-qt.sh            build if missing, then print the Qt folder
-#   scripts/windows/build-qt.sh --prefix   print the Qt folder only
+#   scripts/windows/build-qt.sh              build if missing, then print the Qt folder
+#   scripts/windows/build-qt.sh --prefix     print the Qt folder only
+#   scripts/windows/build-qt.sh --cache-path print the cache that holds it, seen from this machine
 #
 # RADIX_CACHE_DIR overrides the cache (default ~/.cache/radix-convert); JOBS sets the build's
 # parallelism (default: every core).
@@ -13,6 +14,16 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${RADIX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert}
+
+# On Debian 12 this runs in the Debian 13 root of make test-windows, as root there.
+if [ "${1:-}" = --cache-path ]; then
+    if grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release; then
+        echo "$("$repo/scripts/debian-root.sh" --path --for windows trixie)/root/.cache/radix-convert"
+    else
+        echo "$cache"
+    fi
+    exit 0
+fi
 
 # The host's moc, rcc and uic generate code for the Windows Qt, so both must be the same version.
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)

@@ -45,7 +45,6 @@ QString inputFor(const QString& direction) {
     return QLatin1String(pages[pageOf(direction)].input);
 }
 
-// Drags a text over a box and drops it there, as the mouse does.
 void dropText(TextBox* target, const QString& text) {
     QMimeData dragged;
     dragged.setText(text);
@@ -58,7 +57,6 @@ void dropText(TextBox* target, const QString& text) {
     QApplication::sendEvent(target->viewport(), &drop);
 }
 
-// Counts the key presses that reach the objects it watches.
 class KeyPressCounter : public QObject {
 public:
     int count = 0;
@@ -70,9 +68,7 @@ protected:
     }
 };
 
-// A client's press is an animated click: pressed at once, clicked 100 ms later
-// (QAbstractButton::animateClick). This waits for the clicks of the presses begun since it was
-// made.
+// A client's press clicks 100 ms after it is pressed (QAbstractButton::animateClick).
 class ClickWatch : public QObject {
 public:
     explicit ClickWatch(const QWidget& window) {
@@ -81,7 +77,6 @@ public:
             connect(button, &QAbstractButton::clicked, this, [this] { ++clicked_; });
         }
     }
-    // Whether each press begun has come to its click, within 5 s.
     bool clicksCame() const {
         return QTest::qWaitFor([this] { return clicked_ >= pressed_; });
     }
@@ -178,7 +173,6 @@ private:
             qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
         return face;
     }
-    // Presses "Convert!" for an input that opens the real error box, and acts while it is open.
     bool convertBehindTheBox(const std::function<void(QWidget* box)>& act) {
         return actWhileBoxIsOpen([this] { get<QPushButton>("btnConvert")->click(); }, act);
     }
@@ -263,7 +257,6 @@ void TestForm1::convertsInEachDirection() {
     QCOMPARE(history(), line);
     QCOMPARE(box(inputFor(direction))->Text(), input);
 
-    // The same command again adds the same line again.
     get<QPushButton>("btnConvert")->click();
     QCOMPARE(history(), line + line);
 }
@@ -332,8 +325,7 @@ void TestForm1::showsTheBitWidthOnAllPages() {
     QCOMPARE(announcement->text(QAccessible::Name), "Bit Width: " + shown);
 }
 
-// The indicators are painted readably but stay outputs: neither a click nor a key changes them,
-// and Tab never stops on them.
+// Neither a click nor a key changes an indicator, and Tab never stops on one.
 void TestForm1::widthIndicatorsAreOutputsOnly() {
     convert("radioButtonFromDecToBin", "300");
     QCOMPARE(shownWidth(), 16);
@@ -351,8 +343,7 @@ void TestForm1::widthIndicatorsAreOutputsOnly() {
     }
 }
 
-// Each row starts from the same width as its command gives, so that the result is the last thing
-// announced.
+// Each row starts from its command's width, so that the result is the last thing announced.
 void TestForm1::eachResultIsAnnouncedForAListener_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("direction");
@@ -430,8 +421,7 @@ void TestForm1::failuresShowExactlyOneBox_data() {
                                 << "A hexadecimal number takes no “-” sign: write a negative "
                                    "number as its 64-bit two's-complement pattern (-1 is 16 F's)."
                                 << "";
-    // A no-break space is not white space to the reader; a box that turned it into a plain
-    // space on reading would let the number through.
+    // A box that read a no-break space as a plain space would let the number through.
     QTest::newRow("decimal ending in a no-break space")
         << "radioButtonFromDecToBin"
         << "12\u00A0"
@@ -505,7 +495,7 @@ void TestForm1::onlyTheSourceBoxIsScrolledToItsEnd() {
 }
 
 void TestForm1::firstCheckedDirectionDecides() {
-    // The window never leaves two pages' directions checked; the command still has an order.
+    // The window never leaves two pages' directions checked, but the command has an order.
     box("txtFromDecInput")->setText("10");
     box("txtFromHexInput")->setText("10");
     radio("radioButtonFromHexToDec")->setChecked(true);
@@ -623,7 +613,6 @@ void TestForm1::lettersAreCapitalsWhereTheyShouldBe() {
     QCOMPARE(history(), "0B1010 ----> A\n ----> ERROR\n");
 }
 
-// The command selects the whole history; that selection is drawn only while the box has the focus.
 void TestForm1::historySelectionIsHiddenWithoutFocus() {
     convert("radioButtonFromDecToBin", "255");
     TextBox* result = box("txtFromDecResult");
@@ -659,8 +648,7 @@ void TestForm1::historyIsReadOnlyButCopyable() {
     QCOMPARE(QApplication::clipboard()->text(), "255 ----> FF\n");
 }
 
-// Tab stops once in a "To..." group, as radio groups do, on the button with the lower tab index;
-// the arrow keys then move to its neighbour.
+// Tab stops once in a "To..." group, on its lower tab index; the arrows move to the other button.
 void TestForm1::tabMovesThroughEachPageInOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
@@ -680,8 +668,7 @@ void TestForm1::tabMovesThroughEachPageInOrder_data() {
                                  << "radioButtonFromHexToDec";
 }
 
-// The focused control is marked wherever the focus is, from the window's first focus before any
-// Tab key: each control in the focus chain is painted differently with the focus than without it.
+// From the first focus on, before any Tab key, each control shows whether it has the focus.
 void TestForm1::focusIsMarkedFromTheStart() {
     QTabBar* strip = get<QTabWidget>("tabControl1")->findChild<QTabBar*>();
     QList<QWidget*> chain;
@@ -702,16 +689,13 @@ void TestForm1::focusIsMarkedFromTheStart() {
     }
 }
 
-// Digits typed as soon as the window opens go into the decimal input.
 void TestForm1::typingStartsInTheDecimalInput() {
     QCOMPARE(QApplication::focusWidget(), get("txtFromDecInput"));
     QTest::keyClicks(QApplication::focusWidget(), "300");
     QCOMPARE(box("txtFromDecInput")->Text(), "300");
 }
 
-// A page changed from inside a page takes the focus to the new page's input, wherever on the old
-// page it was and whatever had the focus on the new page before; changed from the tab strip, the
-// focus stays on the strip.
+// A page change from inside a page focuses the new page's input; on the tab strip the focus stays.
 void TestForm1::pageChangeByKeyFocusesTheNewInput_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("focus");
@@ -740,7 +724,7 @@ void TestForm1::pageChangeByKeyFocusesTheNewInput() {
     auto* tabs = get<QTabWidget>("tabControl1");
     QTabBar* strip = tabs->findChild<QTabBar*>();
     const auto control = [&](const QString& name) { return name == "tabBar" ? strip : get(name); };
-    // Every page has had the focus elsewhere than on its input before.
+    // Every page has had the focus elsewhere before.
     for (const char* other : {"txtFromDecResult", "txtFromBinResult", "txtFromHexResult"}) {
         tabs->setCurrentWidget(get(other)->parentWidget());
         get(other)->setFocus(Qt::TabFocusReason);
@@ -768,7 +752,6 @@ void TestForm1::tabMovesThroughEachPageInOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    // After the button the focus comes round to the tab strip again.
     QCOMPARE(visited, order + QStringList{strip->objectName()});
 
     QWidget* first = get(order[page == 0 ? 2 : 1]);
@@ -778,8 +761,7 @@ void TestForm1::tabMovesThroughEachPageInOrder() {
     QCOMPARE(QApplication::focusWidget(), get(neighbour));
 }
 
-// Qt moves to the nearest button in the key's direction; Up and Down must move between buttons
-// side by side as Left and Right do, checking the button moved to when the one left was checked.
+// Qt moves to the nearest button in the key's direction; Up and Down must move sideways too.
 void TestForm1::allFourArrowKeysMoveInAToGroup_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("left");
@@ -804,8 +786,7 @@ void TestForm1::allFourArrowKeysMoveInAToGroup() {
     QVERIFY(l->x() < r->x());
     l->setChecked(true);
     l->setFocus();
-    // A key the group cannot move by goes on to the group, its page and so on up to the window,
-    // once to each.
+    // A key the group cannot use goes on to each ancestor once.
     KeyPressCounter ancestors;
     int ancestorCount = 0;
     for (QWidget* ancestor = l->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
@@ -851,9 +832,7 @@ void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
     }
     QVERIFY(accessible(get("txtFromDecInput"))->state().focused);
 
-    // Every object a client can focus has a name: on each page the input, the directions, the
-    // history and the width indicators; the tab strip (named after the page it shows), its tabs
-    // and its scroll buttons; and the button.
+    // Every object a client can focus has a name; the tab strip is named after the page it shows.
     const QStringList pages[] = {{"Decimal input", "Binary", "Hexadecimal"},
                                  {"Binary input", "Decimal", "Hexadecimal"},
                                  {"Hexadecimal input", "Decimal", "Binary"}};
@@ -1003,9 +982,8 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     }
 }
 
-// The reading keys of a screen reader: the character, word, line or whole text at, after or
-// before an offset, as Qt's own text boxes answer. A line ends after its line break; the text
-// between two words is a unit of its own; nothing there is (-1, -1).
+// A screen reader's reading keys, answered as Qt's own text boxes do: a line ends after its break,
+// the text between two words is a unit, and nothing is (-1, -1).
 void TestForm1::historyIsReadByUnits_data() {
     QTest::addColumn<QString>("call");
     QTest::addColumn<int>("offset");
@@ -1078,8 +1056,7 @@ void TestForm1::historyIsReadByUnits() {
     QTEST(read, "text");
 }
 
-// Each character's box on the screen leads back to the character, and offsets outside the text
-// are taken to its ends.
+// Each character's box leads back to it; offsets outside the text are taken to its ends.
 void TestForm1::historyCharactersArePlacedAndFound() {
     convert("radioButtonFromDecToBin", "300");
     convert("radioButtonFromDecToBin", "70000");
@@ -1145,8 +1122,7 @@ void TestForm1::scrollingToTextShowsItWithoutMovingTheCaret() {
     QCOMPARE(text->cursorPosition(), caret);
 }
 
-// While an error box is open, a client can neither press "Convert!" nor edit the window: what a
-// mouse or keyboard user cannot do behind a modal box, no assistive client does either.
+// Behind an open error box a client can no more press "Convert!" or edit the window than a user.
 void TestForm1::anOpenBoxHoldsClientsToo() {
     recorder_.reset(); // the real box, with its own event loop
     convert("radioButtonFromDecToBin", "7");
@@ -1174,7 +1150,6 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
     QCOMPARE(inputSeen, "12z");
     QCOMPARE(box("txtFromDecInput")->textCursor().hasSelection(), false);
     QCOMPARE(history(), "7 ----> 111\n");
-    // Once it is closed, the same client is served again.
     input->setText(QAccessible::Value, "255");
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(history(), "7 ----> 111\n255 ----> 11111111\n");
@@ -1200,9 +1175,7 @@ void TestForm1::anOpenBoxHoldsEveryClientAction_data() {
 #endif
 }
 
-// What a client can do to the window besides editing text or pressing "Convert!": check a
-// direction, show another page, move the focus. None of it happens behind an open error box; the
-// same action works once the box is closed.
+// No direction, page or focus changes behind an open error box; each works once it is closed.
 void TestForm1::anOpenBoxHoldsEveryClientAction() {
     QFETCH(QString, action);
     QFETCH(QString, target);
@@ -1278,7 +1251,6 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QCOMPARE(tabs->tabText(i), pageTitles[i]);
     }
 
-    // Each page's controls in the order they were added, with their kinds.
     auto childrenOf = [](QWidget* parent) {
         QStringList names;
         for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -1326,8 +1298,7 @@ void TestForm1::controlTreeMatchesTheDesign() {
         for (int i = 0; i < 2; ++i)
             QCOMPARE(radio(pages[page].directions[i])->text(), directionTexts[page][i]);
 
-    // One history in the tooltip colours shown by three boxes, never undone; every box shows
-    // both bars and no wrapping.
+    // One history, in the tooltip colours and never undone; no box wraps or hides its bars.
     const char* const inputLabels[] = {"Decimal input", "Binary input", "Hexadecimal input"};
     for (int page = 0; page < 3; ++page) {
         TextBox* history = box(pages[page].history);
@@ -1349,8 +1320,7 @@ void TestForm1::controlTreeMatchesTheDesign() {
     QVERIFY(iconSizes.contains(QSize(32, 32)));
 }
 
-// Whatever style draws the window, each group's frame line runs through its caption, breaking
-// off around the text, and clear of the controls the window places in the group: none touches it.
+// In every style a group's frame line runs through its caption and touches none of its controls.
 void TestForm1::groupFramesClearTheirControls_data() {
     QTest::addColumn<QString>("style");
     QTest::addColumn<bool>("framed");
@@ -1370,8 +1340,7 @@ void TestForm1::groupFramesClearTheirControls() {
         tabs->setCurrentIndex(page);
         for (QGroupBox* group : tabs->widget(page)->findChildren<QGroupBox*>()) {
             const QImage shown = group->grab().toImage();
-            // The top line: the first row drawn across the right half of the box, which the
-            // top row shows bare.
+            // The top line: the first row drawn across the box's right half.
             const QRgb background = shown.pixel(shown.width() * 3 / 4, 0);
             int line = -1;
             for (int y = 0; y < shown.height() && line < 0; ++y) {
@@ -1398,7 +1367,6 @@ void TestForm1::groupFramesClearTheirControls() {
                                     .arg(line)
                                     .arg(caption.top())
                                     .arg(caption.bottom())));
-            // The line stops short of the caption: across it, the line row shows only the text.
             int across = 0;
             for (int x = caption.left(); x <= caption.right(); ++x)
                 across += shown.pixel(x, line) != background;
@@ -1458,7 +1426,7 @@ const Designed designed[] = {
     {"txtFromHexInput", 376, 144, 192, 88},
 };
 
-// The application's font at another pixel size while it lives; 0 keeps the default font.
+// The application's font at another pixel size (0: the default) while it lives.
 class FontSize {
 public:
     explicit FontSize(int pixels) {
@@ -1490,8 +1458,7 @@ double fittedUnit(const QList<std::pair<int, int>>& designedAndPlaced) {
 
 } // namespace
 
-// At a 48-pixel font one unit is four pixels or more, so a control one unit out of place stands
-// well clear of rounding. The unit is measured on the window itself, from all its controls.
+// At a 48-pixel font a unit is 4 pixels or more: one unit out of place is far beyond rounding.
 void TestForm1::controlsSitWhereTheDesignPutsThem() {
     const FontSize large(48);
     const Form1 window;
@@ -1536,9 +1503,6 @@ void TestForm1::controlsSitWhereTheDesignPutsThem() {
                                 .arg(control.height)));
     }
 
-    // The tab control at the corner, 582 units wide, its pages at least 574 x 238; "Convert!",
-    // 110 x 24, 3 units below it and flush with its right edge; the window 8 units wider than the
-    // tab control and 1 unit taller than the button's bottom.
     const QRect tabs = driver::control(window, "tabControl1")->geometry();
     QCOMPARE(tabs.topLeft(), QPoint(0, 0));
     QVERIFY2(near(tabs.width(), unitX, 582), qPrintable(placedAt(tabs)));
@@ -1596,7 +1560,7 @@ void TestForm1::largerStatesAreRefused_data() {
     QTest::newRow("full screen") << int(Qt::WindowFullScreen);
 }
 
-// Asked for a larger state, as a title bar or a compositor asks, the window stays as it is.
+// Asked for a larger state, as a title bar or compositor asks, the window stays as it is.
 void TestForm1::largerStatesAreRefused() {
     QFETCH(int, state);
     const QSize size = window_->size();

@@ -53,13 +53,14 @@ protected:
     // Each step waits for a paint of the shown window, then for the update that Qt delivers once
     // the compositor has taken that frame (on Wayland, at its frame callback).
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !framed_ && isShownWindow(watched)) {
+        if (waiting_ == Waiting::ForPaint && event->type() == QEvent::Paint &&
+            isShownWindow(watched)) {
             window_ = static_cast<QWidget*>(watched);
-            framed_ = true;
+            waiting_ = Waiting::ForFrameTaken;
             window_->windowHandle()->requestUpdate();
-        } else if (event->type() == QEvent::UpdateRequest && framed_ && window_ &&
+        } else if (waiting_ == Waiting::ForFrameTaken && event->type() == QEvent::UpdateRequest &&
                    watched == window_->windowHandle()) {
-            framed_ = false;
+            waiting_ = Waiting::ForStep;
             QTimer::singleShot(0, this, &StatesDriver::step);
         }
         return QObject::eventFilter(watched, event);
@@ -85,12 +86,15 @@ private:
         tell("asking ", name(requests_[asked_]));
         window_->windowHandle()->setWindowStates(requests_[asked_++]);
         // Whatever the request did, a new frame is drawn, as a hover or a key makes one.
+        waiting_ = Waiting::ForPaint;
         window_->update();
     }
 
+    enum class Waiting { ForPaint, ForFrameTaken, ForStep };
+
     QList<Qt::WindowState> requests_;
     QWidget* window_ = nullptr;
-    bool framed_ = false;
+    Waiting waiting_ = Waiting::ForPaint;
     qsizetype asked_ = 0;
 };
 

@@ -1,40 +1,38 @@
 #!/usr/bin/env python3
 """Draws the Radix Convert icon, at every size, from the one design in this file.
 
-The picture is a blue tile with rounded corners and a dark rim. On it, the
-binary number 01 in white stands above the hexadecimal prefix 0x in yellow, and
-a cyan arrow on the right points down from the one to the other: a number
-written in one base becoming the same number in another.
+A blue tile with a dark rim; on it a white binary 01 above a yellow hexadecimal 0x, and a cyan
+arrow pointing down from the one to the other.
 
-The design is held twice here, once per kind of image, and drawn alike:
-- ICON_32 and ICON_16 are the pixel art of the two small sizes in the 16 colours
-  of the standard Windows palette, one string per row and one character per
-  pixel. They make the Windows icon and the 16 and 32 pixel PNGs, so those PNGs
-  are the same pixels as the .ico images.
-- SVG is the scalable picture on a 32-unit grid, laid on the pixels of ICON_32.
-  It is installed as the scalable icon, and rendered for the larger sizes.
+The design is held twice, once per kind of image:
+- ICON_32 and ICON_16: pixel art in the 16 colours of the standard Windows palette, one character
+  per pixel. They make the Windows icon and the 16 and 32 pixel PNGs, the same pixels.
+- SVG: the scalable picture on ICON_32's grid, installed as is and rendered for the large sizes.
 
     python3 resources/make_icon.py           writes every icon file next to this script
     python3 resources/make_icon.py --check   compares the committed files with this source
     python3 resources/make_icon.py --sheet docs/icons.png
                                              writes a sheet of every size, real and magnified
 
-Writing or a sheet needs rsvg-convert (Debian: librsvg2-bin) for the large
-sizes; --check needs only Python: it checks the files that this script writes
-by itself (the .ico, the two small PNGs and the SVG), and the test suite checks
-the large PNGs against the SVG. Running the script again gives byte-identical
-files.
+Pillow (Debian: python3-pil) writes the PNGs; rsvg-convert (librsvg2-bin) renders the large sizes
+and the sheet. --check compares the files written here (the .ico, the small PNGs and the SVG)
+byte for byte; the test suite checks the large PNGs against the SVG.
 """
 
 import argparse
 import base64
+import io
 import pathlib
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+try:
+    from PIL import Image
+except ImportError:
+    Image = None
 
 # The 16 colours of the standard Windows palette, in palette order.
 PALETTE = [
@@ -123,9 +121,7 @@ ICON_16 = [
 # The .ico holds the images in this order.
 PICTURES = [ICON_32, ICON_16]
 
-# The scalable picture. Its grid is ICON_32's: the unit square (x, y)-(x+1, y+1) is
-# the pixel in column x of row y, so both draw the rim, the digits and the arrow
-# on the same pixels.
+# The scalable picture on ICON_32's grid: the unit square (x, y)-(x+1, y+1) is pixel x of row y.
 SVG = """\
 <svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">
   <title>Radix Convert</title>
@@ -169,6 +165,7 @@ def padded(row_bytes):
     return row_bytes + b"\0" * (-len(row_bytes) % 4)
 
 
+# Written here: Pillow's ICO writer stores PNG or 8-bit and deeper BMP images, never 4-bit ones.
 def ico_image(rows):
     """One .ico image: BITMAPINFOHEADER, palette, 4-bit colour bitmap, 1-bit mask."""
     size = len(rows)
@@ -216,29 +213,18 @@ def ico_file(pictures):
     return directory + b"".join(images)
 
 
-def png_chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-
+# Pillow 9.4 with zlib 1.2.13 (Debian 12) and 11.1 with zlib 1.3.1 (Debian 13) write the same bytes.
 def png_file(rows):
     """An 8-bit RGBA PNG of the picture, transparent where the .ico mask is set."""
     size = len(rows)
-    raw = b""
-    for row in rows:
-        raw += b"\0"  # filter type: none
-        for ch in row:
-            if ch == TRANSPARENT:
-                raw += bytes((0, 0, 0, 0))
-            else:
-                raw += bytes(PALETTE[COLOURS[ch]]) + b"\xff"
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    return (
-        b"\x89PNG\r\n\x1a\n"
-        + png_chunk(b"IHDR", header)
-        + png_chunk(b"IDAT", zlib.compress(raw, 9))
-        + png_chunk(b"IEND", b"")
+    image = Image.new("RGBA", (size, size))
+    image.putdata(
+        [(0, 0, 0, 0) if ch == TRANSPARENT else (*PALETTE[COLOURS[ch]], 255)
+         for row in rows for ch in row]
     )
+    png = io.BytesIO()
+    image.save(png, format="PNG", compress_level=9)
+    return png.getvalue()
 
 
 def rsvg_convert():
@@ -343,13 +329,17 @@ def check(here):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument(
-        "--check", action="store_true", help="compare the committed files with this source"
+        "--check", action="store_true",
+        help="compare the committed files with this source (77 without Pillow)",
     )
     parser.add_argument("--sheet", type=pathlib.Path, help="write a sheet of every size here")
     args = parser.parse_args()
 
     for rows in PICTURES:
         check_picture(rows)
+    if Image is None:
+        print("Pillow is needed for the PNGs (Debian: python3-pil)")
+        return 77 if args.check else 1
     here = pathlib.Path(__file__).resolve().parent
     if args.check:
         return check(here)

@@ -1,8 +1,8 @@
-// The window's colours under many themes, measured from what it paints: the history reads on its
-// background, the hexadecimal input box looks like the decimal one, and the hidden selection
-// never shows. Themes: the style's own, a dark one, and every colour scheme qt6ct ships.
+// The window's colours as painted under the style's theme, a dark one and every qt6ct scheme:
+// the history reads, both input boxes look alike, and a hidden selection never shows.
 #include "platform/textbox.h"
 #include "platform/windowstyle.h"
+#include "styleanimation.h"
 #include "wcag.h"
 #include "window/form1.h"
 #include "windowdriver.h"
@@ -32,9 +32,8 @@ using wcag::contrast;
 // The roles every Qt 6 has, up to PlaceholderText; Qt 6.6 added Accent after them.
 constexpr int kQt6BaseRoles = QPalette::PlaceholderText + 1;
 
-// A qt6ct colour scheme: for each colour group a list of colours, one per QPalette::ColorRole
-// in the enumeration's order. A scheme written before Qt 6.6 lists no Accent colour: it gets the
-// scheme's Highlight, what Qt gives an Accent left unset. A role this Qt does not have is left out.
+// A qt6ct scheme: per colour group, one colour per QPalette::ColorRole in order. A scheme from
+// before Qt 6.6 has no Accent: it takes Highlight, as Qt does for an unset Accent.
 QPalette readScheme(const QString& path) {
     const QSettings scheme(path, QSettings::IniFormat);
     QPalette palette;
@@ -58,8 +57,7 @@ QPalette readScheme(const QString& path) {
     return palette;
 }
 
-// A dark theme as applications build one, with a tooltip pair that does not read (white on
-// white), as some themes ship.
+// A dark theme with a tooltip pair that does not read (white on white), as some themes ship.
 QPalette darkPalette() {
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(53, 53, 53));
@@ -78,7 +76,7 @@ QPalette darkPalette() {
     return dark;
 }
 
-// A theme whose inactive window has colours of its own, as several desktops' themes have.
+// A theme whose inactive window has colours of its own.
 QPalette inactiveTinted(QPalette palette) {
     palette.setColor(QPalette::Inactive, QPalette::Base, QColor(0xe8, 0xe8, 0xe8));
     palette.setColor(QPalette::Inactive, QPalette::Text, QColor(0x30, 0x30, 0x30));
@@ -105,12 +103,10 @@ QColor standsOutMost(const QImage& image, const QColor& background) {
     return found;
 }
 
-// What a box shows: its text area as painted, the colour most of it has, and the colour of the
-// text as the pixel of its first line that stands out most from that background.
+// A box as painted: its text area, the colour most of it has, and its text's colour.
 struct Painted {
     explicit Painted(TextBox* box)
-        // The box over its text area, not the text area alone: windows11 leaves that transparent
-        // and paints the box's background in its frame.
+        // The whole box: windows11 paints the background in the frame, the text area transparent.
         : image(box->grab(box->viewport()->geometry()).toImage()) {
         background = commonest(image);
         const int firstLine = int(box->document()->documentMargin()) + box->fontMetrics().height();
@@ -150,7 +146,7 @@ private slots:
 
 private:
     void addThemeRows();
-    // A shown, active window whose history holds one line, with the selection a command leaves.
+    // A shown, active window with one history line, selected as a command leaves it.
     std::unique_ptr<Form1> convertedWindow() const;
     static std::pair<QRadioButton*, QRadioButton*> convertAWord(Form1& window);
     static TextBox* box(Form1& window, const char* name) {
@@ -213,8 +209,7 @@ void TestColours::historyReadsAndInputBoxesMatch() {
     QCOMPARE(history->Text(), QStringLiteral("255 ----> 11111111\n"));
 
     auto* pages = window->findChild<QTabWidget*>();
-    // A box on a page not shown is painted in the active colours whatever the window's state, so
-    // each input box is measured on its page.
+    // A box on a hidden page is painted in the active colours: each is measured on its page.
     auto inputBackgrounds = [&] {
         pages->setCurrentIndex(2);
         const QColor hex = Painted(box(*window, "txtFromHexInput")).background;
@@ -248,8 +243,7 @@ void TestColours::hiddenSelectionNeverShows_data() {
     addThemeRows();
 }
 
-// The history after a command, its whole text selected, against the same history with no
-// selection at all: in an active window, an inactive one, and disabled.
+// The history selected by a command looks unselected: window active, inactive and disabled.
 void TestColours::hiddenSelectionNeverShows() {
     QFETCH(QPalette, theme);
     QApplication::setPalette(theme);
@@ -285,8 +279,7 @@ void TestColours::followsAThemeChange_data() {
     addThemeRows();
 }
 
-// A window built under the style's colours, then given the row's theme, paints what a window
-// built under that theme paints; both hold the same history line and the same empty hex box.
+// A window given the row's theme after it was built paints as one built under that theme.
 void TestColours::followsAThemeChange() {
     QFETCH(QPalette, theme);
     const auto before = convertedWindow();
@@ -308,9 +301,8 @@ void TestColours::bitWidthReads_data() {
     addThemeRows();
 }
 
-// The width a command found, on its disabled indicator: its label against the group's
-// background (WCAG 2 text contrast), and its checked mark against an unchecked one (non-text
-// contrast), as painted in the window after converting 300, a Word.
+// The width found, on its disabled indicator: the label by WCAG 2 text contrast, the mark by
+// non-text contrast against an unchecked indicator.
 void TestColours::bitWidthReads() {
     QFETCH(QPalette, theme);
     QApplication::setPalette(theme);
@@ -343,8 +335,7 @@ void TestColours::shownSelectionFollowsAThemeChange_data() {
     addThemeRows();
 }
 
-// A box whose selection was hidden and is shown again draws it, without the focus, in the
-// colours of the theme of now, not of the theme it had when the selection was shown.
+// A selection hidden and shown again is drawn in the current theme's colours, not the old one's.
 void TestColours::shownSelectionFollowsAThemeChange() {
     QFETCH(QPalette, theme);
     QWidget window;
@@ -373,11 +364,8 @@ void TestColours::windowsStylesShowTheWindow_data() {
         QTest::newRow("no Windows style") << QString();
 }
 
-// The styles the program ships on Windows, Qt's modern Windows styles (windows11 on Windows 11,
-// windowsvista before it), each under the proxy the program puts over the style: the width a
-// command found reads (its label 4.5:1 on its background, and its mark 3:1 against an unchecked
-// indicator, in a 3 x 3 area at least), the history keeps the tooltip colours apart from the
-// window's background, and the focused input box shows its focus.
+// Qt's modern Windows styles under the program's proxy: the width found reads (label 4.5:1, mark
+// 3:1 over 3 x 3 pixels), the history keeps the tooltip colours, and the focused input shows it.
 void TestColours::windowsStylesShowTheWindow() {
     QFETCH(QString, style);
     if (style.isEmpty())
@@ -390,7 +378,8 @@ void TestColours::windowsStylesShowTheWindow() {
     const QPalette theme = QApplication::palette();
     const auto window = convertedWindow();
     const auto [checked, unchecked] = convertAWord(*window);
-    QTest::qWait(300); // windows11 moves a mark into place in 150 ms
+    window->repaint(); // windows11 moves a mark into place from its first paint in a new state
+    QTRY_VERIFY(!styleAnimates(*window));
     QVERIFY(checked->isChecked() && !checked->isEnabled() && !unchecked->isChecked());
 
     QStyleOptionButton option;

@@ -1,3 +1,4 @@
+#include "modalbox.h"
 #include "platform/accessible.h"
 #include "platform/application.h"
 #include "platform/inputerror.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -26,7 +28,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -44,7 +45,6 @@ QString inputFor(const QString& direction) {
     return QLatin1String(pages[pageOf(direction)].input);
 }
 
-// Drags a text over a box and drops it there, as the mouse does.
 void dropText(TextBox* target, const QString& text) {
     QMimeData dragged;
     dragged.setText(text);
@@ -57,7 +57,6 @@ void dropText(TextBox* target, const QString& text) {
     QApplication::sendEvent(target->viewport(), &drop);
 }
 
-// Counts the key presses that reach the objects it watches.
 class KeyPressCounter : public QObject {
 public:
     int count = 0;
@@ -117,6 +116,24 @@ private:
 };
 #endif
 
+// A client's press clicks 100 ms after it is pressed (QAbstractButton::animateClick).
+class ClickWatch : public QObject {
+public:
+    explicit ClickWatch(const QWidget& window) {
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            connect(button, &QAbstractButton::pressed, this, [this] { ++pressed_; });
+            connect(button, &QAbstractButton::clicked, this, [this] { ++clicked_; });
+        }
+    }
+    bool clicksCame() const {
+        return QTest::qWaitFor([this] { return clicked_ >= pressed_; });
+    }
+
+private:
+    int pressed_ = 0;
+    int clicked_ = 0;
+};
+
 } // namespace
 
 class TestForm1 : public QObject {
@@ -168,7 +185,9 @@ private slots:
     void anOpenBoxHoldsEveryClientAction_data();
     void anOpenBoxHoldsEveryClientAction();
     void controlTreeMatchesTheDesign();
-    void geometryFollowsTheDesignUnits();
+    void controlsSitWhereTheDesignPutsThem();
+    void textsFitTheirControls_data();
+    void textsFitTheirControls();
     void groupFramesClearTheirControls_data();
     void groupFramesClearTheirControls();
     void windowIsFixedAndCentred();
@@ -202,24 +221,8 @@ private:
             qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
         return face;
     }
-    // Presses "Convert!" for an input that opens the real error box, with its own event loop, and
-    // has what is given done while the box is open; then the box is closed. A box still open after
-    // 5 s is closed all the same.
-    void convertBehindTheBox(const std::function<void(QWidget* modal)>& whileOpen) {
-        QTimer::singleShot(0, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                whileOpen(modal);
-                modal->close();
-            }
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        watchdog.start(5000);
-        get<QPushButton>("btnConvert")->click();
+    bool convertBehindTheBox(const std::function<void(QWidget* box)>& act) {
+        return actWhileBoxIsOpen([this] { get<QPushButton>("btnConvert")->click(); }, act);
     }
     // The width each page shows, or 0 where none is checked; -1 if pages disagree.
     int shownWidth() const {
@@ -302,7 +305,6 @@ void TestForm1::convertsInEachDirection() {
     QCOMPARE(history(), line);
     QCOMPARE(box(inputFor(direction))->Text(), input);
 
-    // The same command again adds the same line again.
     get<QPushButton>("btnConvert")->click();
     QCOMPARE(history(), line + line);
 }
@@ -369,8 +371,7 @@ void TestForm1::showsTheBitWidthOnAllPages() {
     QCOMPARE(announced.text(), "Bit Width: " + shown);
 }
 
-// The indicators are painted readably but stay outputs: neither a click nor a key changes them,
-// and Tab never stops on them.
+// Neither a click nor a key changes an indicator, and Tab never stops on one.
 void TestForm1::widthIndicatorsAreOutputsOnly() {
     convert("radioButtonFromDecToBin", "300");
     QCOMPARE(shownWidth(), 16);
@@ -388,8 +389,7 @@ void TestForm1::widthIndicatorsAreOutputsOnly() {
     }
 }
 
-// Each row starts from the same width as its command gives, so that the result is the last thing
-// announced.
+// Each row starts from its command's width, so that the result is the last thing announced.
 void TestForm1::eachResultIsAnnouncedForAListener_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("direction");
@@ -466,8 +466,7 @@ void TestForm1::failuresShowExactlyOneBox_data() {
                                 << "A hexadecimal number takes no “-” sign: write a negative "
                                    "number as its 64-bit two's-complement pattern (-1 is 16 F's)."
                                 << "";
-    // A no-break space is not white space to the reader; a box that turned it into a plain
-    // space on reading would let the number through.
+    // A box that read a no-break space as a plain space would let the number through.
     QTest::newRow("decimal ending in a no-break space")
         << "radioButtonFromDecToBin"
         << "12\u00A0"
@@ -541,7 +540,7 @@ void TestForm1::onlyTheSourceBoxIsScrolledToItsEnd() {
 }
 
 void TestForm1::firstCheckedDirectionDecides() {
-    // The window never leaves two pages' directions checked; the command still has an order.
+    // The window never leaves two pages' directions checked, but the command has an order.
     box("txtFromDecInput")->setText("10");
     box("txtFromHexInput")->setText("10");
     radio("radioButtonFromHexToDec")->setChecked(true);
@@ -659,7 +658,6 @@ void TestForm1::lettersAreCapitalsWhereTheyShouldBe() {
     QCOMPARE(history(), "0B1010 ----> A\n ----> ERROR\n");
 }
 
-// The command selects the whole history; that selection is drawn only while the box has the focus.
 void TestForm1::historySelectionIsHiddenWithoutFocus() {
     convert("radioButtonFromDecToBin", "255");
     TextBox* result = box("txtFromDecResult");
@@ -695,8 +693,7 @@ void TestForm1::historyIsReadOnlyButCopyable() {
     QCOMPARE(QApplication::clipboard()->text(), "255 ----> FF\n");
 }
 
-// Tab stops once in a "To..." group, as radio groups do, on the button with the lower tab index;
-// the arrow keys then move to its neighbour.
+// Tab stops once in a "To..." group, on its lower tab index; the arrows move to the other button.
 void TestForm1::tabMovesThroughEachPageInOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
@@ -716,8 +713,7 @@ void TestForm1::tabMovesThroughEachPageInOrder_data() {
                                  << "radioButtonFromHexToDec";
 }
 
-// The focused control is marked wherever the focus is, from the window's first focus before any
-// Tab key: each control in the focus chain is painted differently with the focus than without it.
+// From the first focus on, before any Tab key, each control shows whether it has the focus.
 void TestForm1::focusIsMarkedFromTheStart() {
     QTabBar* strip = get<QTabWidget>("tabControl1")->findChild<QTabBar*>();
     QList<QWidget*> chain;
@@ -738,16 +734,13 @@ void TestForm1::focusIsMarkedFromTheStart() {
     }
 }
 
-// Digits typed as soon as the window opens go into the decimal input.
 void TestForm1::typingStartsInTheDecimalInput() {
     QCOMPARE(QApplication::focusWidget(), get("txtFromDecInput"));
     QTest::keyClicks(QApplication::focusWidget(), "300");
     QCOMPARE(box("txtFromDecInput")->Text(), "300");
 }
 
-// A page changed from inside a page takes the focus to the new page's input, wherever on the old
-// page it was and whatever had the focus on the new page before; changed from the tab strip, the
-// focus stays on the strip.
+// A page change from inside a page focuses the new page's input; on the tab strip the focus stays.
 void TestForm1::pageChangeByKeyFocusesTheNewInput_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("focus");
@@ -776,7 +769,7 @@ void TestForm1::pageChangeByKeyFocusesTheNewInput() {
     auto* tabs = get<QTabWidget>("tabControl1");
     QTabBar* strip = tabs->findChild<QTabBar*>();
     const auto control = [&](const QString& name) { return name == "tabBar" ? strip : get(name); };
-    // Every page has had the focus elsewhere than on its input before.
+    // Every page has had the focus elsewhere before.
     for (const char* other : {"txtFromDecResult", "txtFromBinResult", "txtFromHexResult"}) {
         tabs->setCurrentWidget(get(other)->parentWidget());
         get(other)->setFocus(Qt::TabFocusReason);
@@ -804,7 +797,6 @@ void TestForm1::tabMovesThroughEachPageInOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    // After the button the focus comes round to the tab strip again.
     QCOMPARE(visited, order + QStringList{strip->objectName()});
 
     QWidget* first = get(order[page == 0 ? 2 : 1]);
@@ -814,8 +806,7 @@ void TestForm1::tabMovesThroughEachPageInOrder() {
     QCOMPARE(QApplication::focusWidget(), get(neighbour));
 }
 
-// Qt moves to the nearest button in the key's direction; Up and Down must move between buttons
-// side by side as Left and Right do, checking the button moved to when the one left was checked.
+// Qt moves to the nearest button in the key's direction; Up and Down must move sideways too.
 void TestForm1::allFourArrowKeysMoveInAToGroup_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("left");
@@ -840,8 +831,7 @@ void TestForm1::allFourArrowKeysMoveInAToGroup() {
     QVERIFY(l->x() < r->x());
     l->setChecked(true);
     l->setFocus();
-    // A key the group cannot move by goes on to the group, its page and so on up to the window,
-    // once to each.
+    // A key the group cannot use goes on to each ancestor once.
     KeyPressCounter ancestors;
     int ancestorCount = 0;
     for (QWidget* ancestor = l->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
@@ -887,9 +877,7 @@ void TestForm1::assistiveClientsSeeTheWindowAsDesigned() {
     }
     QVERIFY(accessible(get("txtFromDecInput"))->state().focused);
 
-    // Every object a client can focus has a name: on each page the input, the directions, the
-    // history and the width indicators; the tab strip (named after the page it shows), its tabs
-    // and its scroll buttons; and the button.
+    // Every object a client can focus has a name; the tab strip is named after the page it shows.
     const QStringList pages[] = {{"Decimal input", "Binary", "Hexadecimal"},
                                  {"Binary input", "Decimal", "Hexadecimal"},
                                  {"Hexadecimal input", "Decimal", "Binary"}};
@@ -1039,9 +1027,8 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     }
 }
 
-// The reading keys of a screen reader: the character, word, line or whole text at, after or
-// before an offset, as Qt's own text boxes answer. A line ends after its line break; the text
-// between two words is a unit of its own; nothing there is (-1, -1).
+// A screen reader's reading keys, answered as Qt's own text boxes do: a line ends after its break,
+// the text between two words is a unit, and nothing is (-1, -1).
 void TestForm1::historyIsReadByUnits_data() {
     QTest::addColumn<QString>("call");
     QTest::addColumn<int>("offset");
@@ -1114,8 +1101,7 @@ void TestForm1::historyIsReadByUnits() {
     QTEST(read, "text");
 }
 
-// Each character's box on the screen leads back to the character, and offsets outside the text
-// are taken to its ends.
+// Each character's box leads back to it; offsets outside the text are taken to its ends.
 void TestForm1::historyCharactersArePlacedAndFound() {
     convert("radioButtonFromDecToBin", "300");
     convert("radioButtonFromDecToBin", "70000");
@@ -1181,8 +1167,7 @@ void TestForm1::scrollingToTextShowsItWithoutMovingTheCaret() {
     QCOMPARE(text->cursorPosition(), caret);
 }
 
-// While an error box is open, a client can neither press "Convert!" nor edit the window: what a
-// mouse or keyboard user cannot do behind a modal box, no assistive client does either.
+// Behind an open error box a client can no more press "Convert!" or edit the window than a user.
 void TestForm1::anOpenBoxHoldsClientsToo() {
     recorder_.reset(); // the real box, with its own event loop
     convert("radioButtonFromDecToBin", "7");
@@ -1191,20 +1176,25 @@ void TestForm1::anOpenBoxHoldsClientsToo() {
     QAccessibleInterface* button = accessible(get("btnConvert"));
     QString boxText;
     QString inputSeen;
-    convertBehindTheBox([&](QWidget* modal) {
+    bool clicksCame = false;
+    const bool opened = convertBehindTheBox([&](QWidget* modal) {
+        const ClickWatch clicks(*window_);
+        // A command that got through would report "12z" again, here instead of in a second box.
+        const platform::InputErrorRecorderScope reports([&](const QString& m) { boxes_ << m; });
         boxText = modal->findChild<QLabel*>("qt_msgbox_label")->text();
         input->setText(QAccessible::Value, "255");
         input->editableTextInterface()->insertText(0, "1");
         input->textInterface()->setSelection(0, 0, 2);
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTest::qWait(300); // longer than the button's animated press
+        clicksCame = clicks.clicksCame();
         inputSeen = box("txtFromDecInput")->Text();
     });
-    QVERIFY2(!boxText.isEmpty(), "no error box opened");
+    QVERIFY2(opened && !boxText.isEmpty(), "no error box opened");
+    QVERIFY(clicksCame);
+    QCOMPARE(boxes_, QStringList());
     QCOMPARE(inputSeen, "12z");
     QCOMPARE(box("txtFromDecInput")->textCursor().hasSelection(), false);
     QCOMPARE(history(), "7 ----> 111\n");
-    // Once it is closed, the same client is served again.
     input->setText(QAccessible::Value, "255");
     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(history(), "7 ----> 111\n255 ----> 11111111\n");
@@ -1230,9 +1220,7 @@ void TestForm1::anOpenBoxHoldsEveryClientAction_data() {
 #endif
 }
 
-// What a client can do to the window besides editing text or pressing "Convert!": check a
-// direction, show another page, move the focus. None of it happens behind an open error box; the
-// same action works once the box is closed.
+// No direction, page or focus changes behind an open error box; each works once it is closed.
 void TestForm1::anOpenBoxHoldsEveryClientAction() {
     QFETCH(QString, action);
     QFETCH(QString, target);
@@ -1273,11 +1261,15 @@ void TestForm1::anOpenBoxHoldsEveryClientAction() {
     const QStringList before = state();
     box("txtFromDecInput")->setText("12z");
     QStringList behindTheBox;
-    convertBehindTheBox([&](QWidget* /*modal*/) {
+    bool clicksCame = false;
+    const bool opened = convertBehindTheBox([&](QWidget* /*box*/) {
+        const ClickWatch clicks(*window_);
         act();
-        QTest::qWait(300); // longer than a button's animated press
+        clicksCame = clicks.clicksCame();
         behindTheBox = state();
     });
+    QVERIFY2(opened, "no error box opened");
+    QVERIFY(clicksCame);
     QCOMPARE(behindTheBox, before);
     QCOMPARE(state(), before);
     QCOMPARE(history(), "7 ----> 111\n");
@@ -1304,7 +1296,6 @@ void TestForm1::controlTreeMatchesTheDesign() {
         QCOMPARE(tabs->tabText(i), pageTitles[i]);
     }
 
-    // Each page's controls in the order they were added, with their kinds.
     auto childrenOf = [](QWidget* parent) {
         QStringList names;
         for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -1340,45 +1331,33 @@ void TestForm1::controlTreeMatchesTheDesign() {
         for (int i = 0; i < 4; ++i) {
             expected << radioButton + pages[page].indicators[i];
             QCOMPARE(radio(pages[page].indicators[i])->text(), indicatorTexts[i]);
-            QVERIFY(!radio(pages[page].indicators[i])->isEnabled());
         }
         QCOMPARE(childrenOf(get(bitWidthGroups[page])), expected);
         QCOMPARE(get<QGroupBox>(bitWidthGroups[page])->title(), "Bit Width");
-        QVERIFY(!get(bitWidthGroups[page])->isEnabled());
     }
-    for (const char* to : {"groupBox4", "groupBox3", "groupBox1"}) {
+    for (const char* to : {"groupBox4", "groupBox3", "groupBox1"})
         QCOMPARE(get<QGroupBox>(to)->title(), "To...");
-        QVERIFY(get(to)->isEnabled());
-        QCOMPARE(get(to)->focusPolicy(), Qt::NoFocus);
-    }
     const char* const directionTexts[3][2] = {
         {"Binary", "Hexadecimal"}, {"Decimal", "Hexadecimal"}, {"Decimal", "Binary"}};
     for (int page = 0; page < 3; ++page)
         for (int i = 0; i < 2; ++i)
             QCOMPARE(radio(pages[page].directions[i])->text(), directionTexts[page][i]);
 
-    for (const driver::Page& page : pages) {
-        TextBox* history = box(page.history);
-        QVERIFY(history->isReadOnly());
-        QVERIFY(history->hasUpperCaseCharacterCasing());
+    // One history, in the tooltip colours and never undone; no box wraps or hides its bars.
+    const char* const inputLabels[] = {"Decimal input", "Binary input", "Hexadecimal input"};
+    for (int page = 0; page < 3; ++page) {
+        TextBox* history = box(pages[page].history);
         QCOMPARE(history->accessibleName(), "History");
-        QCOMPARE(history->palette().color(QPalette::Base),
-                 QApplication::palette().color(QPalette::ToolTipBase));
-        QCOMPARE(history->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(history->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(history->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(history->document(), box("txtFromDecResult")->document());
         QVERIFY(!history->document()->isUndoRedoEnabled());
-    }
-    const QStringList inputNames{"txtFromDecInput", "txtFromBinInput", "txtFromHexInput"};
-    const QStringList inputLabels{"Decimal input", "Binary input", "Hexadecimal input"};
-    for (int i = 0; i < 3; ++i) {
-        TextBox* input = box(inputNames[i]);
-        QVERIFY(!input->isReadOnly());
-        QCOMPARE(input->accessibleName(), inputLabels[i]);
-        QCOMPARE(input->hasUpperCaseCharacterCasing(), i == 2);
-        QCOMPARE(input->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QVERIFY(input->tabChangesFocus());
+        QCOMPARE(history->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::ToolTipBase));
+        QCOMPARE(box(pages[page].input)->accessibleName(), inputLabels[page]);
+        for (TextBox* shown : {history, box(pages[page].input)}) {
+            QCOMPARE(shown->lineWrapMode(), QPlainTextEdit::NoWrap);
+            QCOMPARE(shown->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QCOMPARE(shown->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        }
     }
 
     const QList<QSize> iconSizes = window_->windowIcon().availableSizes();
@@ -1386,8 +1365,7 @@ void TestForm1::controlTreeMatchesTheDesign() {
     QVERIFY(iconSizes.contains(QSize(32, 32)));
 }
 
-// Whatever style draws the window, each group's frame line runs through its caption, breaking
-// off around the text, and clear of the controls the window places in the group: none touches it.
+// In every style a group's frame line runs through its caption and touches none of its controls.
 void TestForm1::groupFramesClearTheirControls_data() {
     QTest::addColumn<QString>("style");
     QTest::addColumn<bool>("framed");
@@ -1407,8 +1385,7 @@ void TestForm1::groupFramesClearTheirControls() {
         tabs->setCurrentIndex(page);
         for (QGroupBox* group : tabs->widget(page)->findChildren<QGroupBox*>()) {
             const QImage shown = group->grab().toImage();
-            // The top line: the first row drawn across the right half of the box, which the
-            // top row shows bare.
+            // The top line: the first row drawn across the box's right half.
             const QRgb background = shown.pixel(shown.width() * 3 / 4, 0);
             int line = -1;
             for (int y = 0; y < shown.height() && line < 0; ++y) {
@@ -1435,7 +1412,6 @@ void TestForm1::groupFramesClearTheirControls() {
                                     .arg(line)
                                     .arg(caption.top())
                                     .arg(caption.bottom())));
-            // The line stops short of the caption: across it, the line row shows only the text.
             int across = 0;
             for (int x = caption.left(); x <= caption.right(); ++x)
                 across += shown.pixel(x, line) != background;
@@ -1455,59 +1431,150 @@ void TestForm1::groupFramesClearTheirControls() {
     }
 }
 
-void TestForm1::geometryFollowsTheDesignUnits() {
-    const QFontMetricsF metrics(QApplication::font());
-    const double sx = metrics.averageCharWidth() / 5.0;
-    const double sy = metrics.height() / 13.0;
-    auto scaled = [&](int x, int y, int w, int h) {
-        return QRectF(x * sx, y * sy, w * sx, h * sy);
-    };
-    auto near = [](const QRect& actual, const QRectF& expected) {
-        return qAbs(actual.x() - expected.x()) <= 1 && qAbs(actual.y() - expected.y()) <= 1 &&
-               qAbs(actual.width() - expected.width()) <= 1 &&
-               qAbs(actual.height() - expected.height()) <= 1;
-    };
-    struct Placed {
-        const char* name;
-        int x, y, w, h;
-    };
-    const Placed table[] = {
-        {"txtFromDecResult", 8, 8, 360, 225},
-        {"groupBox4", 376, 96, 192, 40},
-        {"radioButtonFromDecToHex", 72, 16, 88, 16},
-        {"radioButtonFromDecToBin", 8, 16, 56, 16},
-        {"groupBoxFromDecBitWidth", 376, 8, 192, 80},
-        {"radioButtonFromDec8Bit", 96, 48, 72, 16},
-        {"radioButtonFromDec16Bit", 8, 48, 80, 16},
-        {"radioButtonFromDec32Bit", 96, 16, 88, 16},
-        {"radioButtonFromDec64Bit", 8, 16, 88, 16},
-        {"txtFromDecInput", 376, 144, 192, 88},
-        {"txtFromBinInput", 376, 144, 192, 88},
-        {"txtFromBinResult", 8, 8, 360, 225},
-        {"groupBox3", 376, 96, 192, 40},
-        {"radioButtonFromBinToHex", 88, 16, 88, 16},
-        {"radioButtonFromBinToDec", 8, 16, 64, 16},
-        {"groupBoxFromBinBitWidth", 376, 8, 192, 80},
-        {"radioButtonFromBin8bit", 96, 48, 72, 16},
-        {"radioButtonFromBin16Bit", 8, 48, 80, 16},
-        {"radioButtonFromBin32bit", 96, 16, 88, 16},
-        {"radioButtonFromBin64bit", 8, 16, 88, 16},
-        {"txtFromHexInput", 376, 144, 192, 88},
-        {"txtFromHexResult", 8, 8, 360, 225},
-        {"groupBox1", 376, 96, 192, 40},
-        {"radioButtonFromHexToDec", 8, 16, 64, 16},
-        {"radioButtonFromHexToBin", 88, 16, 56, 16},
-        {"groupBoxFromHexBitWidth", 376, 8, 192, 80},
-        {"radioButtonFromHex8bit", 96, 48, 72, 16},
-        {"radioButtonFromHex16bit", 8, 48, 80, 16},
-        {"radioButtonFromHex32bit", 96, 16, 88, 16},
-        {"radioButtonFromHex64Bit", 8, 16, 88, 16},
-    };
-    for (const Placed& p : table)
-        QVERIFY2(near(get(p.name)->geometry(), scaled(p.x, p.y, p.w, p.h)), p.name);
+namespace {
 
-    // Every text fits its control at the default font.
-    for (QRadioButton* button : window_->findChildren<QRadioButton*>()) {
+// Where the design puts each control in its parent, in design units: left, top, width, height.
+struct Designed {
+    const char* name;
+    int left, top, width, height;
+};
+const Designed designed[] = {
+    {"txtFromDecResult", 8, 8, 360, 225},
+    {"groupBoxFromDecBitWidth", 376, 8, 192, 80},
+    {"radioButtonFromDec64Bit", 8, 16, 88, 16},
+    {"radioButtonFromDec32Bit", 96, 16, 88, 16},
+    {"radioButtonFromDec16Bit", 8, 48, 80, 16},
+    {"radioButtonFromDec8Bit", 96, 48, 72, 16},
+    {"groupBox4", 376, 96, 192, 40},
+    {"radioButtonFromDecToBin", 8, 16, 56, 16},
+    {"radioButtonFromDecToHex", 72, 16, 88, 16},
+    {"txtFromDecInput", 376, 144, 192, 88},
+    {"txtFromBinResult", 8, 8, 360, 225},
+    {"groupBoxFromBinBitWidth", 376, 8, 192, 80},
+    {"radioButtonFromBin64bit", 8, 16, 88, 16},
+    {"radioButtonFromBin32bit", 96, 16, 88, 16},
+    {"radioButtonFromBin16Bit", 8, 48, 80, 16},
+    {"radioButtonFromBin8bit", 96, 48, 72, 16},
+    {"groupBox3", 376, 96, 192, 40},
+    {"radioButtonFromBinToDec", 8, 16, 64, 16},
+    {"radioButtonFromBinToHex", 88, 16, 88, 16},
+    {"txtFromBinInput", 376, 144, 192, 88},
+    {"txtFromHexResult", 8, 8, 360, 225},
+    {"groupBoxFromHexBitWidth", 376, 8, 192, 80},
+    {"radioButtonFromHex64Bit", 8, 16, 88, 16},
+    {"radioButtonFromHex32bit", 96, 16, 88, 16},
+    {"radioButtonFromHex16bit", 8, 48, 80, 16},
+    {"radioButtonFromHex8bit", 96, 48, 72, 16},
+    {"groupBox1", 376, 96, 192, 40},
+    {"radioButtonFromHexToDec", 8, 16, 64, 16},
+    {"radioButtonFromHexToBin", 88, 16, 56, 16},
+    {"txtFromHexInput", 376, 144, 192, 88},
+};
+
+// The application's font at another pixel size (0: the default) while it lives.
+class FontSize {
+public:
+    explicit FontSize(int pixels) {
+        QFont font = original_;
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        QApplication::setFont(font);
+    }
+    ~FontSize() {
+        QApplication::setFont(original_);
+    }
+    FontSize(const FontSize&) = delete;
+    FontSize& operator=(const FontSize&) = delete;
+
+private:
+    const QFont original_ = QApplication::font();
+};
+
+// The pixels per unit that best fit the placed values to the designed ones (least squares).
+double fittedUnit(const QList<std::pair<int, int>>& designedAndPlaced) {
+    double both = 0;
+    double designedOnly = 0;
+    for (const auto& [units, pixels] : designedAndPlaced) {
+        both += double(units) * pixels;
+        designedOnly += double(units) * units;
+    }
+    return both / designedOnly;
+}
+
+} // namespace
+
+// At a 48-pixel font a unit is 4 pixels or more: one unit out of place is far beyond rounding.
+void TestForm1::controlsSitWhereTheDesignPutsThem() {
+    const FontSize large(48);
+    const Form1 window;
+    QList<std::pair<int, int>> across;
+    QList<std::pair<int, int>> down;
+    for (const Designed& control : designed) {
+        const QRect placed = driver::control(window, control.name)->geometry();
+        across << std::pair(control.left, placed.x()) << std::pair(control.width, placed.width());
+        down << std::pair(control.top, placed.y()) << std::pair(control.height, placed.height());
+    }
+    const double unitX = fittedUnit(across);
+    const double unitY = fittedUnit(down);
+    QVERIFY2(unitX >= 4 && unitY >= 4, qPrintable(QString("unit %1 x %2").arg(unitX).arg(unitY)));
+
+    // A unit is a fifth of the font's average character wide and a thirteenth of its height high.
+    const QFontMetricsF font(QApplication::font());
+    QVERIFY2(qAbs(unitX * 5 / font.averageCharWidth() - 1) < 0.02,
+             qPrintable(QString::number(unitX)));
+    QVERIFY2(qAbs(unitY * 13 / font.height() - 1) < 0.02, qPrintable(QString::number(unitY)));
+
+    // Within half a unit of the design, each edge on its own.
+    auto placedAt = [&](const QRect& placed) {
+        return QString("%1, %2 %3 x %4 units")
+            .arg(placed.x() / unitX, 0, 'f', 1)
+            .arg(placed.y() / unitY, 0, 'f', 1)
+            .arg(placed.width() / unitX, 0, 'f', 1)
+            .arg(placed.height() / unitY, 0, 'f', 1);
+    };
+    auto near = [](int pixels, double unit, double units) {
+        return qAbs(pixels / unit - units) < 0.5;
+    };
+    for (const Designed& control : designed) {
+        const QRect placed = driver::control(window, control.name)->geometry();
+        QVERIFY2(near(placed.x(), unitX, control.left) && near(placed.y(), unitY, control.top) &&
+                     near(placed.width(), unitX, control.width) &&
+                     near(placed.height(), unitY, control.height),
+                 qPrintable(QString("%1 at %2, designed %3, %4 %5 x %6")
+                                .arg(control.name, placedAt(placed))
+                                .arg(control.left)
+                                .arg(control.top)
+                                .arg(control.width)
+                                .arg(control.height)));
+    }
+
+    const QRect tabs = driver::control(window, "tabControl1")->geometry();
+    QCOMPARE(tabs.topLeft(), QPoint(0, 0));
+    QVERIFY2(near(tabs.width(), unitX, 582), qPrintable(placedAt(tabs)));
+    for (const char* page : {"tabDecimal", "tabBinary", "tabHex"}) {
+        const QSize size = driver::control(window, page)->size();
+        QVERIFY2(size.width() / unitX > 574 - 0.5 && size.height() / unitY > 238 - 0.5, page);
+    }
+    const QRect button = driver::control(window, "btnConvert")->geometry();
+    QVERIFY2(near(button.width(), unitX, 110) && near(button.height(), unitY, 24),
+             qPrintable(placedAt(button)));
+    QCOMPARE(button.right(), tabs.right());
+    QVERIFY2(near(button.top() - tabs.bottom() - 1, unitY, 3), qPrintable(placedAt(button)));
+    QVERIFY(near(window.width(), unitX, 590));
+    QVERIFY(near(window.height() - button.bottom() - 1, unitY, 1));
+}
+
+void TestForm1::textsFitTheirControls_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("the default font") << 0;
+    QTest::newRow("a large font, 48 pixels") << 48;
+}
+
+void TestForm1::textsFitTheirControls() {
+    QFETCH(int, pixels);
+    const FontSize font(pixels);
+    const Form1 window;
+    for (QRadioButton* button : window.findChildren<QRadioButton*>()) {
         const QStyle* style = button->style();
         const int textEnd =
             style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
@@ -1515,23 +1582,11 @@ void TestForm1::geometryFollowsTheDesignUnits() {
             button->fontMetrics().horizontalAdvance(button->text());
         QVERIFY2(textEnd <= button->width(), qPrintable(button->objectName()));
     }
-    for (QGroupBox* group : window_->findChildren<QGroupBox*>())
+    for (QGroupBox* group : window.findChildren<QGroupBox*>())
         QVERIFY2(group->fontMetrics().horizontalAdvance(group->title()) < group->width(),
                  qPrintable(group->objectName()));
-
-    const QRect tabs = get("tabControl1")->geometry();
-    QCOMPARE(tabs.topLeft(), QPoint(0, 0));
-    QVERIFY(qAbs(tabs.width() - 582 * sx) <= 1);
-    for (const char* page : {"tabDecimal", "tabBinary", "tabHex"}) {
-        const QSize size = get(page)->size();
-        QVERIFY2(size.width() >= qRound(574 * sx) && size.height() >= qRound(238 * sy), page);
-    }
-    const QRect button = get("btnConvert")->geometry();
-    QVERIFY(qAbs(button.width() - 110 * sx) <= 1 && qAbs(button.height() - 24 * sy) <= 1);
-    QCOMPARE(button.right(), tabs.right());
-    QVERIFY(qAbs(button.top() - (tabs.bottom() + 1 + 3 * sy)) <= 1);
-    QVERIFY(qAbs(window_->width() - 590 * sx) <= 1);
-    QVERIFY(qAbs(window_->height() - (button.bottom() + 1 + sy)) <= 1);
+    auto* convert = driver::control<QPushButton>(window, "btnConvert");
+    QVERIFY(convert->fontMetrics().horizontalAdvance(convert->text()) < convert->width());
 }
 
 void TestForm1::windowIsFixedAndCentred() {
@@ -1550,12 +1605,12 @@ void TestForm1::largerStatesAreRefused_data() {
     QTest::newRow("full screen") << int(Qt::WindowFullScreen);
 }
 
-// Asked for a larger state, as a title bar or a compositor asks, the window stays as it is.
+// Asked for a larger state, as a title bar or compositor asks, the window stays as it is.
 void TestForm1::largerStatesAreRefused() {
     QFETCH(int, state);
     const QSize size = window_->size();
     window_->windowHandle()->setWindowStates(Qt::WindowState(state));
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // the platform's answer: the new geometry and state
     QCOMPARE(window_->windowHandle()->windowStates(), Qt::WindowNoState);
     QCOMPARE(window_->windowState(), Qt::WindowNoState);
     QCOMPARE(window_->size(), size);

@@ -1,10 +1,11 @@
 #include "platform/inputerror.h"
 
+#include "modalbox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 class TestInputError : public QObject {
     Q_OBJECT
@@ -39,13 +40,10 @@ void TestInputError::realBoxIsModalAndReturnsOnceClosed() {
     // The window the error belongs to, which need not be the active one.
     QWidget window;
 
-    // The box's own event loop runs this; assertions wait until exec() has returned, so a failed
-    // check can never leave the box open.
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto readAndClose = [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return;
-        seen.found = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
@@ -56,17 +54,11 @@ void TestInputError::realBoxIsModalAndReturnsOnceClosed() {
         seen.parent = box->parentWidget();
         seen.closedByTest = true;
         box->button(QMessageBox::Ok)->click();
-    });
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            w->close();
-    });
-    watchdog.start(5000);
-
+    };
+    // Checked once the box is closed, so that a failed check never leaves it open.
     const QString message = "<b>“2” at position 3</b> is not a binary digit.";
-    platform::reportInputError(message, &window);
+    seen.found =
+        actWhileBoxIsOpen([&] { platform::reportInputError(message, &window); }, readAndClose);
 
     QVERIFY(seen.found);
     QVERIFY(seen.closedByTest);

@@ -1,9 +1,8 @@
-// The window under every desktop style installed, as the screen shows it after a command: each
-// text box's frame is as whole as the frame the same style draws for a plain text box of the same
-// size, focused and not, and the history that lacks the focus shows no selection. Run by CTest
-// at several scales (QT_SCALE_FACTOR).
+// The window under every installed style and several scales (QT_SCALE_FACTOR), as the screen
+// shows it: each box's frame as whole as a plain text box's, and no selection without the focus.
 #include "platform/textbox.h"
 #include "platform/windowstyle.h"
+#include "styleanimation.h"
 #include "window/form1.h"
 #include "windowdriver.h"
 
@@ -27,9 +26,8 @@ namespace {
 const char* const styleNames[] = {"Fusion",       "Windows",      "Breeze",   "Adwaita",
                                   "Adwaita-Dark", "windowsvista", "windows11"};
 
-// What the screen shows of a window, in device pixels: its backing store, into which each
-// repaint draws and from which the screen is updated. (Qt 6.4's offscreen grabWindow() clips
-// its picture to the window's size in logical pixels.)
+// What the screen shows of a window, in device pixels: its backing store (Qt 6.4's offscreen
+// grabWindow() clips to the logical size).
 QImage onScreen(QWidget* window) {
     QPaintDevice* device = window->backingStore()->paintDevice();
     if (device->devType() != QInternal::Image)
@@ -45,9 +43,8 @@ bool differs(const QColor& a, const QColor& b) {
            std::abs(a.blue() - b.blue()) > tolerance;
 }
 
-// For each side of a box, the share of positions along it where a frame line shows: a pixel, in
-// the outer band as deep as the style's frame, that has neither the colour around the box nor
-// the colour inside it. The corners, which styles round, are left out.
+// For each side of a box, the share of it where the frame band shows neither the colour around
+// nor the colour inside the box; the rounded corners left out.
 struct FrameShares {
     double top = 0, left = 0, bottom = 0, right = 0;
 
@@ -104,9 +101,8 @@ struct FrameShares {
     }
 };
 
-// A plain text box drawn by the style alone, of a box's size and at its place in its window, so
-// that both meet the screen's pixels alike at any scale; with the scroll bars the window's boxes
-// always show, and laid out as in a form, above its label.
+// A plain text box by the style alone, of a box's size and place, so both meet the screen's pixels
+// alike at any scale.
 struct PlainBox {
     PlainBox(QStyle* style, const QWidget* like) {
         window.setStyle(style);
@@ -153,8 +149,7 @@ private slots:
     void unfocusedHistoryShowsNoSelection();
 
 private:
-    // A shown, active window under the row's style, after converting 255 from its decimal page
-    // with the focus in the decimal input box.
+    // A shown, active window under the row's style after a command.
     std::unique_ptr<Form1> convertedWindow();
 
     QString style_;
@@ -202,10 +197,8 @@ void TestStyles::framesAreWhole_data() {
     QTest::newRow("history, focused") << "txtFromDecResult" << true;
 }
 
-// The row's box as the screen shows it once it has or lacks the focus, each repaint on the way
-// drawn where the focus moved, against a plain text box at its place drawn afresh. Styles may
-// fade the focus frame in, so the box is measured until its frame is as whole as the plain box's
-// or a second has passed; on failure both pictures are kept in the working folder.
+// The row's box with or without the focus against a plain box; styles may fade the focus frame in,
+// so it is measured for up to a second. On failure both pictures stay in the working folder.
 void TestStyles::framesAreWhole() {
     QFETCH(QString, box);
     QFETCH(bool, focused);
@@ -219,7 +212,8 @@ void TestStyles::framesAreWhole() {
     else
         plain.box->clearFocus();
     QCOMPARE(plain.box->hasFocus(), focused);
-    QTest::qWait(300); // a style's focus animation, 250 ms at most, comes to its end
+    plain.window.repaint(); // Qt's styles begin an animation as they paint
+    QTRY_VERIFY(!styleAnimates(plain.window));
     const QImage reference = plain.window.grab().toImage();
     const FrameShares expected = FrameShares::of(reference, plain.box);
 
@@ -253,8 +247,7 @@ void TestStyles::unfocusedHistoryShowsNoSelection_data() {
     QTest::newRow("inactive window") << false;
 }
 
-// The history after a command, its whole text selected by it, against the same history with no
-// selection, as the screen shows them.
+// The history selected by a command looks unselected on the screen.
 void TestStyles::unfocusedHistoryShowsNoSelection() {
     QFETCH(bool, activeWindow);
     const auto window = convertedWindow();

@@ -1,6 +1,7 @@
 #include "window/form1.h"
 
 #include "platform/accessible.h"
+#include "platform/designunits.h"
 #include "platform/inputerror.h"
 #include "platform/numbertext.h"
 #include "platform/radiobutton.h"
@@ -26,34 +27,6 @@
 using platform::TextBox;
 
 namespace {
-
-// Every position and size below is in design units: pixels of a font whose average character is
-// 5 × 13 pixels. They are scaled to the real default font, so the window keeps its proportions
-// and every text fits whatever font the desktop uses.
-class DesignUnits {
-public:
-    DesignUnits() {
-        const QFontMetricsF metrics(QApplication::font());
-        x_ = metrics.averageCharWidth() / 5.0;
-        y_ = metrics.height() / 13.0;
-    }
-    int x(int units) const {
-        return qRound(units * x_);
-    }
-    int y(int units) const {
-        return qRound(units * y_);
-    }
-    QRect rect(int left, int top, int width, int height) const {
-        return {x(left), y(top), x(width), y(height)};
-    }
-    QSize size(int width, int height) const {
-        return {x(width), y(height)};
-    }
-
-private:
-    double x_ = 1;
-    double y_ = 1;
-};
 
 const char* const tabIndexProperty = "tabIndex";
 
@@ -375,7 +348,7 @@ void Form1::keepNormalState(Qt::WindowState state) {
 }
 
 void Form1::placeControls() {
-    const DesignUnits units;
+    const platform::DesignUnits units;
 
     // Each page's content reaches 568 × 233 units, plus 6 units to its right and 5 below.
     for (QWidget* page : {tabDecimal, tabBinary, tabHex})

@@ -1,16 +1,10 @@
-// bare_window: the floor for the start-up benchmark. A plain QWidget top-level holding the same
-// controls as the converter's window, of the same kinds, with the same texts, at the same places
-// and in a window of the same fixed size, so that Qt has the same widgets to create, lay out and
-// paint. It has none of the converter's own work: no window icon, no history document shared by
-// the boxes, no application-wide event filter, no focus order, no palette changes, no signal
-// connections and no conversion code.
-//
-// 1 QTabWidget with 3 page QWidgets; per page 1 history QPlainTextEdit, 1 "Bit Width" QGroupBox
-// (disabled) of 4 QRadioButtons, 1 "To..." QGroupBox of 2 QRadioButtons and 1 input
-// QPlainTextEdit; 1 QPushButton below the tabs: 35 controls.
+// bare_window: the floor for the start-up benchmark. The converter's 35 controls, of the same
+// kinds, texts and places, in a window of the same fixed size, without any of the program's own
+// work (icon, shared history, event filter, focus order, palettes, signals, conversion).
+
+#include "platform/designunits.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,30 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-// The converter's design units: pixels of a font whose average character is 5 × 13 pixels,
-// scaled to the real default font, so both windows come out the same size.
-class Units {
-public:
-    Units() {
-        const QFontMetricsF metrics(QApplication::font());
-        x_ = metrics.averageCharWidth() / 5.0;
-        y_ = metrics.height() / 13.0;
-    }
-    int x(int units) const {
-        return qRound(units * x_);
-    }
-    int y(int units) const {
-        return qRound(units * y_);
-    }
-    QRect rect(int left, int top, int width, int height) const {
-        return {x(left), y(top), x(width), y(height)};
-    }
-
-private:
-    double x_ = 1;
-    double y_ = 1;
-};
 
 struct Radio {
     const char* text;
@@ -59,7 +29,7 @@ struct Page {
 
 QPlainTextEdit* addTextBox(QWidget* parent, const QRect& geometry) {
     auto* box = new QPlainTextEdit(parent);
-    // Both bars are shown in the converter's boxes too: they are part of what is painted.
+    // As in the converter: both bars are painted.
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setGeometry(geometry);
@@ -81,7 +51,7 @@ void addRadioButton(QWidget* parent, const char* text, const QRect& geometry) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const Units units;
+    const platform::DesignUnits units;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Bare"));

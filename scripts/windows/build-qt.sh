@@ -1,18 +1,26 @@
 #!/bin/bash
-# Builds the small Qt for Windows (MinGW-w64) that the `windows` preset links against, from the
-# Debian source package of the host's own Qt, into a cache outside the work tree. Idempotent: when
-# the cache already holds this Qt version it only prints its folder. It needs Qt 6.8 or later, as
-# Debian 13 has it: `make test-windows` runs it in a Debian 13 root on older releases.
+# Builds the small Qt for Windows (MinGW-w64) of the `windows` preset from the source of the host's
+# own Qt (6.8 or later: Debian 13), into a cache outside the work tree, once per Qt version.
 #
-#   scripts/windows/build-qt.sh            build if missing, then print the Qt folder
-#   scripts/windows/build-qt.sh --prefix   print the Qt folder only
+#   scripts/windows/build-qt.sh              build if missing, then print the Qt folder
+#   scripts/windows/build-qt.sh --prefix     print the Qt folder only
+#   scripts/windows/build-qt.sh --cache-path print the cache that holds it, seen from this machine
 #
-# RADIX_CACHE_DIR overrides the cache (default ~/.cache/radix-convert); JOBS sets the build's
-# parallelism (default: every core).
+# RADIX_CACHE_DIR overrides the cache (~/.cache/radix-convert); JOBS the build's parallelism.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cache=${RADIX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert}
+
+# On Debian 12 this runs in the Debian 13 root of make test-windows, as root there.
+if [ "${1:-}" = --cache-path ]; then
+    if grep -qs '^VERSION_CODENAME=bookworm' /etc/os-release; then
+        echo "$("$repo/scripts/debian-root.sh" --path --for windows trixie)/root/.cache/radix-convert"
+    else
+        echo "$cache"
+    fi
+    exit 0
+fi
 
 # The host's moc, rcc and uic generate code for the Windows Qt, so both must be the same version.
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
@@ -23,9 +31,8 @@ fi
 qt_version=${host_version%%+*}
 prefix="$cache/qt-$qt_version-mingw-w64-x86_64"
 
-# Only what the program and its tests use: Core, Gui, Widgets and Test; the windows, offscreen and
-# minimal platforms, the ico image format and the modern Windows style. With the toolchain file,
-# the install prefix and the host's CMake folder, these are the options Qt is configured with.
+# Only what the program and its tests use: Core, Gui, Widgets, Test, three platforms, ico and the
+# modern Windows style. With the toolchain, prefix and host CMake folder, Qt's whole configuration.
 toolchain=cmake/mingw-w64-x86_64.cmake
 qt_options=(
     -DCMAKE_BUILD_TYPE=Release
@@ -62,9 +69,8 @@ qt_options=(
 #   gif/jpeg off             image formats the program does not read; ico stays on
 #   style_windowsvista on    the native look: qmodernwindowsstyle (windowsvista, windows11)
 
-# Where the exact source of this Qt is and how it was configured, for the packages to ship beside
-# Qt's licence (packaging/windows). Written from the values above on every run, so a Qt built
-# before the note existed gets it too.
+# Where this Qt's source is and how it was configured, shipped beside Qt's licence; written on
+# every run, so an older build gets it too.
 source_note=qt-source.txt
 write_source_note() {
     local source_version
@@ -96,8 +102,8 @@ mkdir -p "$cache"
 work=$(mktemp -d "$cache/qt-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 
-# deb-src entries made from the machine's own apt sources (same addresses, suites and keys), in a
-# private list and index folder: the machine's apt set-up is left exactly as it was.
+# deb-src entries made from the machine's apt sources, in a private list and index folder: the
+# machine's apt set-up stays as it was.
 apt="$work/apt"
 mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
 : >"$apt/sources.list"
@@ -119,8 +125,8 @@ apt-get -q $apt_private update
 (cd "$work" && apt-get -q $apt_private source "qt6-base=$host_version")
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
 
-# A fresh build folder every time: changing direct2d in a configured one quietly turns
-# direct2d1_1 and directwrite3 back on.
+# A fresh build folder: changing direct2d in a configured one turns direct2d1_1 and directwrite3
+# back on.
 echo "Configuring Qt $qt_version for x86_64-w64-mingw32 in $prefix"
 cmake -S "$source_dir" -B "$work/build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/$toolchain" \

@@ -1,0 +1,37 @@
+// platform: the window's design units, pixels of a font whose average character is 5 × 13 pixels,
+// scaled to the real default font so that every text fits whatever font the desktop uses.
+#pragma once
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QRect>
+#include <QSize>
+
+namespace platform {
+
+class DesignUnits {
+public:
+    DesignUnits() {
+        const QFontMetricsF metrics(QApplication::font());
+        x_ = metrics.averageCharWidth() / 5.0;
+        y_ = metrics.height() / 13.0;
+    }
+    int x(int units) const {
+        return qRound(units * x_);
+    }
+    int y(int units) const {
+        return qRound(units * y_);
+    }
+    QRect rect(int left, int top, int width, int height) const {
+        return {x(left), y(top), x(width), y(height)};
+    }
+    QSize size(int width, int height) const {
+        return {x(width), y(height)};
+    }
+
+private:
+    double x_ = 1;
+    double y_ = 1;
+};
+
+} // namespace platform

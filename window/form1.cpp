@@ -97,10 +97,8 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-// The history is drawn in the tooltip colours, Windows' Info pair, where the theme's tooltip
-// text reads on its tooltip background. Some themes ship a pair that does not, and there the
-// history takes the theme's text-area pair; a group where neither reads (some themes dim an
-// inactive window's text too far) takes the active group's readable pair. A history must read.
+// The history is drawn in the tooltip (Info) colours where they read, else in the text-area
+// pair, else in the active group's readable pair: some themes ship pairs that do not read.
 QPalette historyColours(const QPalette& theme) {
     struct Pair {
         QPalette::ColorGroup group;
@@ -128,9 +126,7 @@ QPalette historyColours(const QPalette& theme) {
     return colours;
 }
 
-// The width indicators are disabled, so that only the width check sets them, yet they show a
-// result the user has to read: they are painted in the active colours, not the faint disabled
-// ones that many themes give to controls one cannot use.
+// The disabled width indicators show a result the user must read: active colours, not faint.
 QPalette readableWhenDisabled(const QPalette& theme) {
     QPalette colours = theme;
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -149,8 +145,7 @@ TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QText
     return box;
 }
 
-// The smallest width that holds the value: a value of zero or more by the unsigned range of the
-// width, a negative one by its signed two's-complement range (-128 still fits in a byte).
+// The smallest width that holds the value: unsigned range for values >= 0, signed for negatives.
 int bitWidthOf(qint64 value) {
     if (value < 0) {
         if (value >= std::numeric_limits<qint8>::min())
@@ -170,8 +165,7 @@ int bitWidthOf(qint64 value) {
     return 64;
 }
 
-// A history line as a listener hears it best: "300 is 100101100 in binary", where Orca reads the
-// line's arrow as "4 - characters>"; or, when the routine failed, that there is no result.
+// A history line worded for a listener: Orca reads the arrow as "4 - characters>".
 QString resultSpoken(const QString& input, const QString& output, const QString& target) {
     return QStringLiteral("%1 is %2 in %3").arg(input, output, target.toLower());
 }
@@ -180,9 +174,8 @@ QString noResultSpoken(const QString& input) {
            (input.isEmpty() ? QStringLiteral("an empty input") : input);
 }
 
-// The focus order of the controls under a parent: by ascending tab index, equal indexes in the
-// order of creation, each container followed by its own controls. A tab control takes the focus
-// on its tab strip.
+// The focus order under a parent: by tab index, then creation; each container before its
+// controls; a tab control by its tab strip.
 void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
     QList<QWidget*> children;
     if (auto* tabs = qobject_cast<QTabWidget*>(parent)) {
@@ -308,8 +301,7 @@ void Form1::createControls() {
     applyColours();
 }
 
-// The history boxes' and the width indicators' colours, from the window's theme. Set explicitly,
-// they would keep an old theme's colours: a change of theme sets them anew.
+// Colours set explicitly would keep an old theme's: a change of theme sets them anew.
 void Form1::applyColours() {
     const QPalette theme = palette();
     for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
@@ -391,8 +383,7 @@ void Form1::placeControls() {
     setFixedSize(tabs.width() + units.x(8), btnConvert->geometry().bottom() + 1 + units.y(1));
 }
 
-// Only controls that take the focus are chained: Qt moves a container's whole chain of children
-// along with it, which would undo the order of controls inside it.
+// Only focusable controls are chained: chaining a container moves its children's chain too.
 void Form1::setTabOrder() {
     QList<QWidget*> order;
     appendFocusOrder(this, order);
@@ -400,8 +391,7 @@ void Form1::setTabOrder() {
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-// A page takes the focus in its input box, where the user types next; the window opens with it
-// in the decimal input.
+// A page takes the focus in its input, where the user types next; the window opens there.
 void Form1::setPageFocus() {
     tabDecimal->setFocusProxy(txtFromDecInput);
     tabBinary->setFocusProxy(txtFromBinInput);
@@ -409,9 +399,8 @@ void Form1::setPageFocus() {
     tabDecimal->setFocus();
 }
 
-// When the focus was in the page left, Qt moves it to the control the new page had it on last, or
-// else to the page's first in the Tab order, its history box; it goes to the input instead. Focus
-// on the tab strip stays there.
+// Qt would give the new page's focus to its last focused control or its history box; the input
+// takes it instead. Focus on the tab strip stays there.
 void Form1::focusPageInput() {
     QWidget* page = tabControl1->currentWidget();
     if (page->isAncestorOf(QApplication::focusWidget()))
@@ -421,30 +410,24 @@ void Form1::focusPageInput() {
 void Form1::setWindowProperties() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Convert!"));
-    // The same two images as the program file's icon, from their PNG copies: decoding the .ico
-    // at start-up costs a plugin and a few hundred KiB of memory for nothing.
+    // The .ico's two images as PNGs: decoding the .ico would cost a plugin and some hundred KiB.
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/radix-convert-16.png"));
     icon.addFile(QStringLiteral(":/icons/radix-convert-32.png"));
     setWindowIcon(icon);
-    // A fixed size and no maximise button: the window can be neither resized nor maximised. On
-    // Windows a fixed size alone still gets a sizing border; the dialog hint gives a fixed one.
+    // No maximise button; on Windows the dialog hint also drops the sizing border.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    // The screen the window will open on. Without any screen (Qt keeps running after the last
-    // one is gone) there is nothing to centre on.
+    // Qt keeps running without any screen; then there is nothing to centre on.
     if (const QScreen* opensOn = screen())
         placeOnScreen(opensOn->availableGeometry());
-    // Return and keypad Enter anywhere in the window click "Convert!"; a multi-line box would
-    // otherwise take them as a line break before any shortcut saw them.
+    // Return and Enter click "Convert!" anywhere; a multi-line box would take them as a line break.
     qApp->installEventFilter(this);
 }
 
-// Centred on the screen's free area. A window larger than that area is not centred off it: its
-// top-left corner stays on the area, so its title bar and first page can be reached. move()
-// places the corner of the frame, which the window system adds later, where setGeometry() would
-// place the client area's.
+// Centred on the screen's free area; a larger window keeps its top-left corner on the area, so
+// its title bar stays in reach. move() places the frame's corner, setGeometry() the client's.
 void Form1::placeOnScreen(const QRect& available) {
     const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available);
     if (centred.left() >= available.left() && centred.top() >= available.top()) {
@@ -493,8 +476,7 @@ const Form1::Direction* Form1::checkedDirection() const {
 }
 
 void Form1::btnConvert_Click() {
-    // Keys and clicks cannot reach the window while an error box is open, but an assistive client
-    // can still press the button.
+    // An open error box holds keys and clicks, not an assistive client's press.
     if (platform::isHeldByModalBox(this))
         return;
     const Direction* direction = checkedDirection();
@@ -516,16 +498,14 @@ void Form1::btnConvert_Click() {
         spoken = failed ? noResultSpoken(input)
                         : resultSpoken(input, output, (this->*direction->button)->text());
     }
-    // The three history boxes show one document, so the line is in all three already; only the
-    // source box is brought to its end.
+    // The three boxes share the document: only the source box is brought to its end.
     focusBottom(source);
     if (!spoken.isEmpty())
         announceResult(spoken, widthBefore);
 }
 
-// The new line as a listener hears it, then the width if it changed. Before Qt 6.8 the line is
-// spoken as the history's told selection grows (TextBox::selectionForAssistiveClients); Orca 48,
-// with Qt 6.8 on Debian 13, no longer reads a box without the focus, and the line is announced.
+// The new line, then the width if it changed. Before Qt 6.8 Orca reads the line from the history's
+// growing told selection; Orca 48 reads no box without the focus, so from 6.8 it is announced.
 void Form1::announceResult(const QString& spoken, const QRadioButton* widthBefore) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     platform::announce(this, spoken);
@@ -553,8 +533,7 @@ void Form1::focusBottom(TextBox* txtBox) {
     txtBox->scrollToCaret();
 }
 
-// The page of the first checked direction button gives the radix: the buttons are tested page
-// by page, decimal first.
+// The radix of the first checked direction's page, decimal first.
 int Form1::sourceRadix() const {
     return checkedDirection()->sourceRadix;
 }

@@ -7,7 +7,10 @@
 //
 // 1 QTabWidget with 3 page QWidgets; per page 1 history QPlainTextEdit, 1 "Bit Width" QGroupBox
 // (disabled) of 4 QRadioButtons, 1 "To..." QGroupBox of 2 QRadioButtons and 1 input
-// QPlainTextEdit; 1 QPushButton below the tabs: 35 controls.
+// QPlainTextEdit; 1 QPushButton below the tabs: 35 controls. The history benchmark builds the same
+// window in its own process, through bare_window.h.
+
+#include "bench/startup/bare_window.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -20,6 +23,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -79,23 +83,24 @@ void addRadioButton(QWidget* parent, const char* text, const QRect& geometry) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+BareWindow createBareWindow() {
     const Units units;
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Bare"));
-    auto* tabs = new QTabWidget(&window);
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Bare"));
+    auto* tabs = new QTabWidget(window.get());
 
     const Page pages[] = {
         {"From Decimal", {{"Binary", 8, 56}, {"Hexadecimal", 72, 88}}},
         {"From Binary", {{"Decimal", 8, 64}, {"Hexadecimal", 88, 88}}},
         {"From Hexadecimal", {{"Decimal", 8, 64}, {"Binary", 88, 56}}},
     };
+    QPlainTextEdit* firstHistory = nullptr;
+    QPlainTextEdit* firstInput = nullptr;
     for (const Page& page : pages) {
         auto* content = new QWidget;
         content->setMinimumSize(units.x(568 + 6), units.y(233 + 5));
-        addTextBox(content, units.rect(8, 8, 360, 225));
+        QPlainTextEdit* history = addTextBox(content, units.rect(8, 8, 360, 225));
         QGroupBox* bitWidth = addGroupBox(content, "Bit Width", units.rect(376, 8, 192, 80));
         addRadioButton(bitWidth, "Qword (64bit)", units.rect(8, 16, 88, 16));
         addRadioButton(bitWidth, "Dword (32bit)", units.rect(96, 16, 88, 16));
@@ -105,22 +110,25 @@ int main(int argc, char** argv) {
         QGroupBox* to = addGroupBox(content, "To...", units.rect(376, 96, 192, 40));
         for (const Radio& radio : page.to)
             addRadioButton(to, radio.text, units.rect(radio.left, 16, radio.width, 16));
-        addTextBox(content, units.rect(376, 144, 192, 88));
+        QPlainTextEdit* input = addTextBox(content, units.rect(376, 144, 192, 88));
         tabs->addTab(content, QLatin1String(page.title));
+        if (!firstHistory) {
+            firstHistory = history;
+            firstInput = input;
+        }
     }
 
     const QSize tabsNeed = tabs->minimumSizeHint();
     tabs->setGeometry(0, 0, std::max(units.x(582), tabsNeed.width()), tabsNeed.height());
-    auto* button = new QPushButton(QStringLiteral("Convert!"), &window);
+    auto* button = new QPushButton(QStringLiteral("Convert!"), window.get());
     const QRect tabArea = tabs->geometry();
     const int buttonWidth = units.x(110);
     button->setGeometry(tabArea.right() + 1 - buttonWidth, tabArea.bottom() + 1 + units.y(3),
                         buttonWidth, units.y(24));
-    window.setFixedSize(tabArea.width() + units.x(8), button->geometry().bottom() + 1 + units.y(1));
+    window->setFixedSize(tabArea.width() + units.x(8),
+                         button->geometry().bottom() + 1 + units.y(1));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    window.setGeometry(
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen));
-
-    window.show();
-    return QApplication::exec();
+    window->setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen));
+    return {std::move(window), firstHistory, firstInput};
 }

@@ -253,12 +253,14 @@ void TestStyles::unfocusedHistoryShowsNoSelection_data() {
     QTest::newRow("inactive window") << false;
 }
 
-// The history after a command, its whole text selected by it, against the same history with no
-// selection, as the screen shows them.
+// The history after a command, its whole text selected as it took the focus and kept once the
+// focus went on, against the same history with no selection, as the screen shows them.
 void TestStyles::unfocusedHistoryShowsNoSelection() {
     QFETCH(bool, activeWindow);
     const auto window = convertedWindow();
     auto* history = driver::control<TextBox>(*window, QStringLiteral("txtFromDecResult"));
+    history->setFocus();
+    driver::control<TextBox>(*window, QStringLiteral("txtFromDecInput"))->setFocus();
     QWidget other;
     if (!activeWindow) {
         other.show();

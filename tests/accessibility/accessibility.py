@@ -269,10 +269,12 @@ class AccessibilityTest(realwindow.RealWindowTest):
                    f"not {second} alone, an unchanged width was announced: {self.events}")
         self.check([g.description for g in groups] == ["Word (16bit)"] * 3,
                    f"descriptions after 3005: {[g.description for g in groups]}")
+        self.check(not [e for e in self.events if e[0] == told[0][0]],
+                   f"an unchanged description was told as changed: {self.events}")
         self.check(any(e[:2] == SELECTION_TOLD for e in self.events),
                    f"the history told no selection change: {self.events}")
-        self.ok(f"3005, again 16 bit, is described as before and its width not announced "
-                f"(announced: {second}); each command's selection change is told")
+        self.ok(f"3005, again 16 bit, is described as before, told as no change, and its width "
+                f"not announced (announced: {second}); each command's selection change is told")
         return history, lines
 
     def told_selection(self, history, lines):

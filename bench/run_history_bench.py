@@ -15,6 +15,7 @@ benchmark runs, so that Qt sends each one. The exit status says only whether bot
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,8 +26,6 @@ sys.path.insert(0, os.path.join(HERE, "startup"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "accessibility"))
 import run_startup_bench as startup  # noqa: E402 (found through the path set above)
 import accessibility  # noqa: E402
-
-from gi.repository import GLib  # noqa: E402 (gi is set up by accessibility)
 
 RUN_TIMEOUT_S = 300
 # A row of bench_history's table: the lines, then the wall-clock program, p10, p90, floor, p10,
@@ -101,6 +100,7 @@ def main():
     finally:
         bus.close()
         startup.stop(server)
+        shutil.rmtree(work_dir, ignore_errors=True)
     report(without, with_listener, len(events))
     return 0
 

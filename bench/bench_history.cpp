@@ -1,34 +1,37 @@
-// bench_history: what one Convert command costs as the history grows, and what a history line
-// costs in memory.
+// bench_history: what a Convert command costs the user, against the floor of a bare window of the
+// same controls (bench/startup/bare_window.h) adding the same line to its read-only history box.
 //
-// One window is shown and driven as a user would drive it: a direction is checked, a number is put
-// in the decimal input, "Convert!" is clicked, the waiting events are processed and the window is
-// repainted at once (QWidget::repaint paints synchronously, so each command's time includes
-// drawing the visible history box with its new line and selection). The history is grown to each
-// length by such commands only; at each length a window of commands is timed one by one. Each
-// timed command alternates with one in a second, freshly opened window whose history is empty, so
-// the ratio of the two compares costs measured at the same moment, whatever else the machine is
-// doing meanwhile. The figures printed are the median, 10th and 90th percentiles per command, the
-// ratio of the longest history's median to the empty history's, and the resident memory per
-// history line (read before the second window opens). The exit
-// status says only whether the window behaved (no input error, one line per command), never how
-// fast it was.
+// Each command is timed from "Convert!" (or the floor's append) until the event loop has painted
+// what it changed, always in one direction, Decimal to Binary, at one bit width. Commands of the
+// two windows alternate, so each ratio compares times taken at the same moment. Beside the
+// wall-clock time it gives the process's CPU time, steadier on a busy machine. The exit status
+// says only whether the windows behaved, never how fast they were. bench/run_history_bench.py
+// runs it without and with an AT-SPI listener and prints both side by side.
 
+#include "bench/startup/bare_window.h"
+#include "conversion/conversion.h"
 #include "platform/inputerror.h"
+#include "platform/numbertext.h"
 #include "platform/textbox.h"
 #include "window/form1.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QString>
+#include <QScreen>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,18 +40,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<int, 4> kLengths{0, 1'000, 10'000, 100'000};
-constexpr int kTimedCommands = 200;
-constexpr double kRatioGoal = 1.5;
-constexpr double kBytesPerLineGoal = 1024;
+constexpr std::array<int, 2> kLengths{0, 100'000};
+constexpr int kWarmUpCommands = 20;
+constexpr int kTimedCommands = 400;
+// 65536 and up, below 2^32 for every line: the width never changes.
+constexpr qint64 kFirstValue = 65'536;
+constexpr qint64 kStep = 7'919;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "bench_history: %s\n", what);
+    std::exit(EXIT_FAILURE);
+}
 
 template <typename T> T* child(QWidget& window, const char* name) {
     auto* found = window.findChild<T*>(QLatin1String(name));
-    if (!found) {
-        std::fprintf(stderr, "bench_history: the window has no %s\n", name);
-        std::exit(EXIT_FAILURE);
-    }
+    if (!found)
+        fail(name);
     return found;
+}
+
+// The line a Decimal to Binary command adds, as Form1::display writes it.
+QString lineFor(qint64 value) {
+    const QString input = QString::number(value);
+    const QString output =
+        Conversion::decimal2Binary(input, [](const QString&) { fail("conversion failed"); });
+    return input + QStringLiteral(" ----> ") + output + platform::Environment::NewLine;
 }
 
 // The resident set of this process in bytes, from /proc/self/status; -1 where there is none.
@@ -59,6 +75,13 @@ long long residentBytes() {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stoll(line.substr(6)) * 1024; // the kernel gives kB
     return -1;
+}
+
+// Every thread's: Qt's raster engine fills large areas on helper threads.
+double cpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
 struct Stats {
@@ -77,152 +100,234 @@ Stats statsOf(std::vector<double> samples) {
     return {at(0.5), at(0.1), at(0.9)};
 }
 
-class Driver {
+class PaintCounter : public QObject {
 public:
-    explicit Driver(Form1& window)
-        : window_(window)
-        , toBinary_(child<QRadioButton>(window, "radioButtonFromDecToBin"))
-        , toHex_(child<QRadioButton>(window, "radioButtonFromDecToHex"))
-        , input_(child<platform::TextBox>(window, "txtFromDecInput"))
-        , convert_(child<QPushButton>(window, "btnConvert"))
-        , history_(child<platform::TextBox>(window, "txtFromDecResult")->document()) {}
+    int paints = 0;
 
-    // The lines in the history: every line ends in a line break, so the last block is empty.
-    int lines() const {
-        return history_->blockCount() - 1;
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One window and its command. The input is typed before the clock starts, as the user does; the
+// clock stops once the event loop has painted the history box and returned.
+class Subject {
+public:
+    explicit Subject(QPlainTextEdit* history)
+        : history_(history) {
+        history->viewport()->installEventFilter(&painted_);
+    }
+    virtual ~Subject() = default;
+
+    // The wall-clock time and the process's CPU time, in microseconds.
+    std::pair<double, double> timedCommand(qint64 value) {
+        type(QString::number(value));
+        QCoreApplication::processEvents();
+        const int before = painted_.paints;
+        const auto start = Clock::now();
+        const double cpuStart = cpuMicroseconds();
+        command(value);
+        for (int round = 0; painted_.paints == before; ++round) {
+            if (round == 100)
+                fail("a command painted nothing");
+            QCoreApplication::processEvents();
+        }
+        const double cpu = cpuMicroseconds() - cpuStart;
+        return {std::chrono::duration<double, std::micro>(Clock::now() - start).count(), cpu};
     }
 
-    // One command, alternating between the two directions so that lines of both lengths build up.
-    // Returns the time of the command and of the repaint, in microseconds.
-    std::pair<double, double> command() {
-        const qint64 value = qint64(next_) * 7919;
-        const bool binary = next_ % 2 == 0;
-        ++next_;
-        const auto start = Clock::now();
-        (binary ? toBinary_ : toHex_)->setChecked(true);
-        input_->setText(QString::number(value));
+    // Lines of the history; both windows keep a last, empty block after them.
+    int lines() const {
+        return history_->document()->blockCount() - 1;
+    }
+    virtual void grow(const QString& lines) = 0;
+
+protected:
+    virtual void type(const QString& text) = 0;
+    virtual void command(qint64 value) = 0;
+
+    QPlainTextEdit* history_;
+
+private:
+    PaintCounter painted_;
+};
+
+class Program : public Subject {
+public:
+    explicit Program(Form1& window)
+        : Subject(child<platform::TextBox>(window, "txtFromDecResult"))
+        , input_(child<platform::TextBox>(window, "txtFromDecInput"))
+        , convert_(child<QPushButton>(window, "btnConvert")) {
+        child<QRadioButton>(window, "radioButtonFromDecToBin")->setChecked(true);
+    }
+
+    // The lines in one append, as display() adds each: command by command would take minutes.
+    void grow(const QString& lines) override {
+        static_cast<platform::TextBox*>(history_)->appendText(lines);
+    }
+
+protected:
+    void type(const QString& text) override {
+        input_->setText(text);
+    }
+    void command(qint64 /*value*/) override {
         convert_->click();
-        QCoreApplication::processEvents();
-        const auto converted = Clock::now();
-        window_.repaint();
-        const auto painted = Clock::now();
-        using Micro = std::chrono::duration<double, std::micro>;
-        return {Micro(converted - start).count(), Micro(painted - converted).count()};
     }
 
 private:
-    Form1& window_;
-    QRadioButton* toBinary_;
-    QRadioButton* toHex_;
     platform::TextBox* input_;
     QPushButton* convert_;
-    QTextDocument* history_;
-    int next_ = 1;
 };
+
+class Floor : public Subject {
+public:
+    explicit Floor(const BareWindow& bare)
+        : Subject(bare.history)
+        , input_(bare.input) {
+        history_->setReadOnly(true);
+        history_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+
+    void grow(const QString& lines) override {
+        append(lines);
+    }
+
+protected:
+    void type(const QString& text) override {
+        input_->setPlainText(text);
+    }
+    void command(qint64 value) override {
+        append(lineFor(value));
+        history_->ensureCursorVisible();
+    }
+
+private:
+    // A caret at the end moves along with the text.
+    void append(const QString& text) {
+        QTextCursor end(history_->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+    }
+
+    QPlainTextEdit* input_;
+};
+
+QString linesFor(qint64 first, int count) {
+    QString lines;
+    for (int i = 0; i < count; ++i)
+        lines += lineFor(kFirstValue + (first + i) * kStep);
+    return lines;
+}
+
+void showAndWait(QWidget& window, const QPoint& at) {
+    window.move(at);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.windowHandle()->isExposed() && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!window.windowHandle()->isExposed())
+        fail("a window was never shown");
+}
+
+// With --accessibility, Qt must have turned accessibility on: it asks the session bus as it starts.
+void waitForAccessibility(bool expected) {
+    QElapsedTimer waited;
+    waited.start();
+    while (expected && !QAccessible::isActive() && waited.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (QAccessible::isActive() != expected)
+        fail(expected ? "accessibility never came on" : "accessibility is on");
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool accessibility = argc > 1 && std::strcmp(argv[1], "--accessibility") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    waitForAccessibility(accessibility);
 
-    // Every command is valid, so any input error means the window misbehaved: stop at the first.
+    // Every command is valid, so any input error means the window misbehaved.
     platform::InputErrorRecorderScope recorder([](const QString& message) {
         std::fprintf(stderr, "bench_history: input error: %s\n", qPrintable(message));
         std::abort();
     });
 
     Form1 window;
-    window.show();
-    QCoreApplication::processEvents();
-    window.repaint();
+    const BareWindow bare = createBareWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    showAndWait(window, screen.topLeft());
+    showAndWait(*bare.window, screen.topLeft() + QPoint(0, window.frameGeometry().height()));
+    // The user's window is the active one, its decimal input holding the focus.
+    window.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::activeWindow() != &window && waited.elapsed() < 2'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    Driver driver(window);
-    if (driver.lines() != 0) {
-        std::fprintf(stderr, "bench_history: the history is not empty at the start\n");
-        return EXIT_FAILURE;
-    }
-
-    std::printf("platform %s; each command: check a direction, set the decimal input, click "
-                "Convert!, processEvents(), then window.repaint()\n",
-                qPrintable(QGuiApplication::platformName()));
+    Program program(window);
+    Floor floor(bare);
+    std::printf("platform %s, accessibility %s, program window %s\n",
+                qPrintable(QGuiApplication::platformName()), accessibility ? "on" : "off",
+                QApplication::activeWindow() == &window ? "active" : "inactive");
+    std::printf("%8s %10s %9s %9s %10s %9s %9s %14s %10s %10s %9s\n", "lines", "program", "p10",
+                "p90", "floor", "p10", "p90", "program/floor", "CPU prog", "CPU floor",
+                "CPU ratio");
     std::fflush(stdout);
-    std::printf("%8s %10s %9s %9s %9s %12s %12s %9s %12s %7s\n", "lines", "grow (s)", "median",
-                "p10", "p90", "cmd median", "paint median", "us/line", "empty median", "ratio");
 
-    std::vector<Stats> medians;
-    std::vector<double> sameTimeRatios;
-    long long rssEmpty = -1;
+    const long long rssEmpty = residentBytes();
     long long rssFull = -1;
+    qint64 next = 0;
     for (int length : kLengths) {
-        const int before = driver.lines();
-        const auto growStart = Clock::now();
-        while (driver.lines() < length) {
-            const int had = driver.lines();
-            driver.command();
-            if (driver.lines() != had + 1) {
-                std::fprintf(stderr, "bench_history: a command added %d lines\n",
-                             driver.lines() - had);
-                return EXIT_FAILURE;
-            }
-        }
-        const double growSeconds = std::chrono::duration<double>(Clock::now() - growStart).count();
-        const int grown = driver.lines() - before;
-
-        if (length == kLengths.front())
-            rssEmpty = residentBytes();
-        if (length == kLengths.back())
+        const int more = length - program.lines();
+        if (more > 0) {
+            const QString lines = linesFor(next, more);
+            program.grow(lines);
+            QCoreApplication::processEvents();
             rssFull = residentBytes();
-
-        Form1 emptyWindow;
-        emptyWindow.show();
-        QCoreApplication::processEvents();
-        Driver empty(emptyWindow);
-
-        std::vector<double> total, converting, painting, emptyTotal;
-        for (int i = 0; i < kTimedCommands; ++i) {
-            const auto [convert, paint] = driver.command();
-            converting.push_back(convert);
-            painting.push_back(paint);
-            total.push_back(convert + paint);
-            const auto [emptyConvert, emptyPaint] = empty.command();
-            emptyTotal.push_back(emptyConvert + emptyPaint);
+            floor.grow(lines);
+            next += more;
         }
-        if (driver.lines() != length + kTimedCommands) {
-            std::fprintf(stderr, "bench_history: %d lines after the timed commands, not %d\n",
-                         driver.lines(), length + kTimedCommands);
-            return EXIT_FAILURE;
+        std::vector<double> programTimes, floorTimes, programCpu, floorCpu;
+        for (int i = 0; i < kWarmUpCommands + kTimedCommands; ++i, ++next) {
+            const qint64 value = kFirstValue + next * kStep;
+            // Each window goes first in every other pair.
+            const bool programFirst = i % 2 == 0;
+            const auto first =
+                (programFirst ? static_cast<Subject&>(program) : floor).timedCommand(value);
+            const auto second =
+                (programFirst ? static_cast<Subject&>(floor) : program).timedCommand(value);
+            if (i < kWarmUpCommands)
+                continue;
+            const auto& [programWall, programCpuTime] = programFirst ? first : second;
+            const auto& [floorWall, floorCpuTime] = programFirst ? second : first;
+            programTimes.push_back(programWall);
+            floorTimes.push_back(floorWall);
+            programCpu.push_back(programCpuTime);
+            floorCpu.push_back(floorCpuTime);
         }
+        if (program.lines() != next || floor.lines() != next)
+            fail("a command did not add exactly one line");
+        if (window.findChild<platform::TextBox*>("txtFromDecResult")->Text() !=
+            bare.history->toPlainText())
+            fail("the two histories differ");
 
-        const Stats all = statsOf(total);
-        const double emptyMedian = statsOf(emptyTotal).median;
-        medians.push_back(all);
-        sameTimeRatios.push_back(all.median / emptyMedian);
-        std::printf("%8d %10.2f %9.1f %9.1f %9.1f %12.1f %12.1f %9.1f %12.1f %7.2f\n", length,
-                    growSeconds, all.median, all.p10, all.p90, statsOf(converting).median,
-                    statsOf(painting).median, grown > 0 ? growSeconds * 1e6 / grown : 0.0,
-                    emptyMedian, sameTimeRatios.back());
-        std::fflush(stdout); // a long run shows each length as it is done
+        const Stats p = statsOf(programTimes);
+        const Stats f = statsOf(floorTimes);
+        std::printf("%8d %10.1f %9.1f %9.1f %10.1f %9.1f %9.1f %14.2f %10.1f %10.1f %9.2f\n",
+                    length, p.median, p.p10, p.p90, f.median, f.p10, f.p90, p.median / f.median,
+                    statsOf(programCpu).median, statsOf(floorCpu).median,
+                    statsOf(programCpu).median / statsOf(floorCpu).median);
+        std::fflush(stdout);
     }
-    std::printf("(times in microseconds per command; \"grow\" is the time the commands took to "
-                "bring the history to that length; \"empty median\" is a window with an empty "
-                "history, timed in turn with the row's)\n\n");
-
-    const double ratio = sameTimeRatios.back();
-    std::printf("median at %d lines / median at 0 lines, measured side by side: %.2f "
-                "(goal <= %.1f): %s\n",
-                kLengths.back(), ratio, kRatioGoal, ratio <= kRatioGoal ? "met" : "NOT met");
-    std::printf("median at %d lines / median of the first row, minutes apart: %.2f\n",
-                kLengths.back(), medians.back().median / medians.front().median);
-    if (rssEmpty < 0 || rssFull < 0) {
-        std::printf("resident memory: not available (no /proc/self/status)\n");
-    } else {
-        const double perLine = double(rssFull - rssEmpty) / kLengths.back();
-        std::printf("resident memory: %.1f MiB at 0 lines, %.1f MiB at %d lines\n",
-                    rssEmpty / 1048576.0, rssFull / 1048576.0, kLengths.back());
-        std::printf("bytes per history line: %.0f (goal <= %.0f): %s\n", perLine, kBytesPerLineGoal,
-                    perLine <= kBytesPerLineGoal ? "met" : "NOT met");
-    }
+    std::printf("(medians and percentiles in microseconds per command, %d commands each from the "
+                "length given)\n",
+                kTimedCommands);
+    if (rssEmpty >= 0 && rssFull >= 0)
+        std::printf("bytes per history line: %.0f\n", double(rssFull - rssEmpty) / kLengths.back());
     return EXIT_SUCCESS;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/numbertext.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -49,7 +50,25 @@ void TextBox::appendText(const QString& text) {
 void TextBox::selectAllByProgram() {
     const QScopedValueRollback changing(changingSelection_, true);
     selectionByProgram_ = true;
-    QPlainTextEdit::selectAll();
+    if (hasFocus()) {
+        QPlainTextEdit::selectAll();
+        return;
+    }
+    // QTextLayout::draw clips each shown line of a selection to paths, even one drawn in hidden
+    // colours (qtextlayout.cpp, Qt 6.4 to 6.11): without the focus a caret waits at the end.
+    selectAllOnFocus_ = true;
+    QTextCursor caret = textCursor();
+    const bool hadSelection = caret.hasSelection();
+    if (hadSelection || !caret.atEnd()) {
+        caret.movePosition(QTextCursor::End);
+        setTextCursor(caret);
+    }
+    // Qt tells a change only of the real selection; the told one grew.
+    if (!hadSelection) {
+        const auto [start, end] = selectionForAssistiveClients();
+        QAccessibleTextSelectionEvent told(this, start, end);
+        QAccessible::updateAccessibility(&told);
+    }
 }
 
 std::pair<int, int> TextBox::selectionForAssistiveClients() const {
@@ -83,6 +102,7 @@ void TextBox::selectionChangedByUser() {
     if (changingSelection_)
         return;
     selectionByProgram_ = false;
+    selectAllOnFocus_ = false;
     toldSelectionStart_ = -1;
 }
 
@@ -148,6 +168,15 @@ bool TextBox::event(QEvent* event) {
         break;
     }
     return handled;
+}
+
+void TextBox::focusInEvent(QFocusEvent* event) {
+    if (selectAllOnFocus_) {
+        selectAllOnFocus_ = false;
+        const QScopedValueRollback changing(changingSelection_, true);
+        QPlainTextEdit::selectAll();
+    }
+    QPlainTextEdit::focusInEvent(event);
 }
 
 void TextBox::scrollToCaret() {

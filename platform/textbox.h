@@ -24,9 +24,8 @@ public:
     void setText(const QString& text);
     // Adds the text at the end. Costs what the added text costs, however long the box's text is.
     void appendText(const QString& text);
-    // Selects the whole text for the program. The inherited selectAll, which Ctrl+A and the
-    // context menu's Select All call, does the same for the user; the two differ only in what
-    // assistive clients are told (below).
+    // Selects the whole text for the program, told to assistive clients apart from the user's
+    // Ctrl+A (below). Without the focus it waits for the focus: Qt paints even a hidden selection.
     void selectAllByProgram();
 
     // The selection as assistive clients are told it, start and end offsets. A screen reader
@@ -60,6 +59,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -76,6 +76,8 @@ private:
     int toldSelectionStart_ = -1;
     // The selection stands as the program's select-all made it.
     bool selectionByProgram_ = false;
+    // That select-all is made when the box takes the focus.
+    bool selectAllOnFocus_ = false;
     bool changingSelection_ = false;
     // The palette change under way is the box's own, setting its selection colours.
     bool applyingSelectionColours_ = false;

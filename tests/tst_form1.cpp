@@ -163,6 +163,8 @@ private slots:
     void heldEnterConvertsOnce();
     void lettersAreCapitalsWhereTheyShouldBe();
     void historySelectionIsHiddenWithoutFocus();
+    void historyIsSelectedWholeAsItTakesTheFocus_data();
+    void historyIsSelectedWholeAsItTakesTheFocus();
     void historyIsReadOnlyButCopyable();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
@@ -661,6 +663,7 @@ void TestForm1::lettersAreCapitalsWhereTheyShouldBe() {
 void TestForm1::historySelectionIsHiddenWithoutFocus() {
     convert("radioButtonFromDecToBin", "255");
     TextBox* result = box("txtFromDecResult");
+    QCOMPARE(QApplication::focusWidget(), box("txtFromDecInput"));
     const QColor highlight = result->palette().color(QPalette::Active, QPalette::Highlight);
     auto highlighted = [&] {
         const QImage shot = result->viewport()->grab().toImage();
@@ -670,11 +673,70 @@ void TestForm1::historySelectionIsHiddenWithoutFocus() {
                 count += shot.pixelColor(x, y) == highlight;
         return count;
     };
-    QVERIFY(result->textCursor().hasSelection());
-    box("txtFromDecInput")->setFocus();
     QCOMPARE(highlighted(), 0);
     result->setFocus();
+    QCOMPARE(result->textCursor().selectedText(),
+             "255 ----> 11111111" + QString(QChar::ParagraphSeparator));
     QVERIFY(highlighted() > 50);
+    box("txtFromDecInput")->setFocus();
+    QVERIFY(result->textCursor().hasSelection());
+    QCOMPARE(highlighted(), 0);
+}
+
+// A command without the focus in the history selects it whole as the box takes the focus, however
+// it comes; Ctrl+C then copies it, and assistive clients are told nothing new. A caret a client
+// placed meanwhile stays.
+void TestForm1::historyIsSelectedWholeAsItTakesTheFocus_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("Tab from the input") << "tab" << true;
+    QTest::newRow("Return pressed in the history itself") << "return" << true;
+    QTest::newRow("the window active again, the focus in the history") << "reactivate" << true;
+    QTest::newRow("a client placed the caret meanwhile") << "caret" << false;
+}
+
+void TestForm1::historyIsSelectedWholeAsItTakesTheFocus() {
+    QFETCH(QString, how);
+    QFETCH(bool, whole);
+    TextBox* result = box("txtFromDecResult");
+    TextBox* input = box("txtFromDecInput");
+    QAccessibleTextInterface* text = accessible(result)->textInterface();
+    auto told = [&] {
+        int start = 0;
+        int end = 0;
+        text->selection(0, &start, &end);
+        return text->text(start, end);
+    };
+    QWidget other;
+    convert("radioButtonFromDecToBin", "1");
+    if (how == "tab") {
+        convert("radioButtonFromDecToBin", "2");
+        QTest::keyClick(input, Qt::Key_Tab);
+    } else if (how == "return") {
+        result->setFocus();
+        input->setText("2");
+        QTest::keyClick(result, Qt::Key_Return);
+    } else if (how == "reactivate") {
+        result->setFocus();
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        // An assistive client can press the button of an inactive window.
+        convert("radioButtonFromDecToBin", "2");
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    } else {
+        convert("radioButtonFromDecToBin", "2");
+        text->setCursorPosition(3);
+        result->setFocus();
+    }
+    QVERIFY(result->hasFocus());
+    QCOMPARE(history(), "1 ----> 1\n2 ----> 10\n");
+    QCOMPARE(told(), whole ? history() : QString());
+    QApplication::clipboard()->setText("earlier");
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), whole ? history() : "earlier");
+    QCOMPARE(result->textCursor().position(), whole ? history().size() : 3);
 }
 
 void TestForm1::historyIsReadOnlyButCopyable() {
@@ -981,9 +1043,14 @@ void TestForm1::historyTellsOnlyItsNewLinesAsNewlySelected() {
     QCOMPARE(text->selectionCount(), 0);
     convert("radioButtonFromDecToBin", "3");
     QCOMPARE(told(), "3 ----> 11\n");
+    // The box selects the whole text as it takes the focus, which tells nothing new; a command
+    // while it has the focus grows the told selection the same.
+    result->setFocus();
     QCOMPARE(result->textCursor().selectedText().size(), history().size());
+    QCOMPARE(told(), "3 ----> 11\n");
     convert("radioButtonFromDecToBin", "4");
     QCOMPARE(told(), "3 ----> 11\n4 ----> 100\n");
+    QCOMPARE(result->textCursor().selectedText().size(), history().size());
 
     // A select-all of the user's own is told as it is, and grows by the next line.
     result->setFocus();

@@ -247,11 +247,13 @@ void TestStyles::unfocusedHistoryShowsNoSelection_data() {
     QTest::newRow("inactive window") << false;
 }
 
-// The history selected by a command looks unselected on the screen.
+// The history selected as it took the focus looks unselected once the focus has gone on.
 void TestStyles::unfocusedHistoryShowsNoSelection() {
     QFETCH(bool, activeWindow);
     const auto window = convertedWindow();
     auto* history = driver::control<TextBox>(*window, QStringLiteral("txtFromDecResult"));
+    history->setFocus();
+    driver::control<TextBox>(*window, QStringLiteral("txtFromDecInput"))->setFocus();
     QWidget other;
     if (!activeWindow) {
         other.show();

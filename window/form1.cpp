@@ -558,15 +558,16 @@ Form1::WidthIndicators Form1::widthIndicators() const {
               radioButtonFromHex64Bit}}};
 }
 
-// Checks the width on the decimal page, then the binary, then the hexadecimal page; checking
-// one indicator unchecks the one its group showed before. The groups are disabled, so assistive
-// clients never visit their indicators: each group's description states the width, and the
-// Convert command announces a new width.
+// Clients never visit the disabled indicators: each group's description states the width.
 void Form1::showBitWidth(int bits) {
     const std::size_t column = bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : 3;
     for (const auto& page : widthIndicators()) {
         page[column]->setChecked(true);
-        page[column]->parentWidget()->setAccessibleDescription(page[column]->text());
+        QWidget* group = page[column]->parentWidget();
+        // Qt 6.4 to 6.8 tell a description change even for the same text (qwidget.cpp); 6.11
+        // checks itself. The comparison can go with 6.8.
+        if (group->accessibleDescription() != page[column]->text())
+            group->setAccessibleDescription(page[column]->text());
     }
 }
 

@@ -36,6 +36,8 @@ INPUTS = ["Decimal input", "Binary input", "Hexadecimal input"]
 DIRECTIONS = [["Binary", "Hexadecimal"], ["Decimal", "Hexadecimal"], ["Decimal", "Binary"]]
 WIDTHS = ["Byte (8bit)", "Word (16bit)", "Dword (32bit)", "Qword (64bit)"]
 HISTORY_TOLD = ("object:text-changed:insert", "History")
+# Before Qt 6.8 a screen reader speaks each result as the history's told selection grows.
+SELECTION_TOLD = ("object:text-selection-changed", "History")
 
 
 class AccessibilityBus:
@@ -232,7 +234,8 @@ class AccessibilityTest(realwindow.RealWindowTest):
 
     def width(self, program):
         for kind in ("object:property-change:accessible-description",
-                     "object:state-changed:showing", "object:announcement", HISTORY_TOLD[0]):
+                     "object:state-changed:showing", "object:announcement", HISTORY_TOLD[0],
+                     SELECTION_TOLD[0]):
             pyatspi.Registry.registerEventListener(self.record, kind)
         history = self.history("From Decimal")
         results = self.results_announced()
@@ -250,6 +253,8 @@ class AccessibilityTest(realwindow.RealWindowTest):
                          pyatspi.ROLE_PANEL)]
         self.check(len(told) == 3, f"description changes told: {self.events}")
         self.check(self.announced() == first, f"announcements: {self.events}")
+        self.check(any(e[:2] == SELECTION_TOLD for e in self.events),
+                   f"the history told no selection change: {self.events}")
         self.ok("after converting 300 the three 'Bit Width' groups are described as "
                 f"'Word (16bit)', with an event each, and {first} was announced")
 
@@ -264,8 +269,12 @@ class AccessibilityTest(realwindow.RealWindowTest):
                    f"not {second} alone, an unchanged width was announced: {self.events}")
         self.check([g.description for g in groups] == ["Word (16bit)"] * 3,
                    f"descriptions after 3005: {[g.description for g in groups]}")
-        self.ok(f"3005, again 16 bit, is described as before and its width not announced "
-                f"(announced: {second})")
+        self.check(not [e for e in self.events if e[0] == told[0][0]],
+                   f"an unchanged description was told as changed: {self.events}")
+        self.check(any(e[:2] == SELECTION_TOLD for e in self.events),
+                   f"the history told no selection change: {self.events}")
+        self.ok(f"3005, again 16 bit, is described as before, told as no change, and its width "
+                f"not announced (announced: {second}); each command's selection change is told")
         return history, lines
 
     def told_selection(self, history, lines):

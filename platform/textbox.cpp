@@ -119,12 +119,10 @@ void TextBox::setHideSelection(bool hide) {
 }
 
 namespace {
-// The colours a box without the focus draws its selection in, whatever group it is painted in:
-// an active window, an inactive one or a disabled box.
+// The colours of a hidden selection, in every group the box is painted in.
 constexpr QPalette::ColorGroup unfocused = QPalette::Inactive;
 
-// The resolve bits of those colours in a palette, so that a box can give them back to the
-// colours it inherits.
+// Their resolve bits, so that a box can give them back to the inherited colours.
 QPalette::ResolveMask unfocusedSelectionColours() {
     QPalette only;
     only.setBrush(unfocused, QPalette::Highlight, QBrush());
@@ -133,11 +131,9 @@ QPalette::ResolveMask unfocusedSelectionColours() {
 }
 } // namespace
 
-// A hidden selection paints no background of its own and its text in the text colour of the
-// group the box is painted in now, so it does not show; that colour is set again whenever the
-// group or its colours change. (A background in the box's own colour would show where that colour
-// is translucent, as Adwaita's tooltip colours are: painted twice, it comes out darker.) A shown
-// selection follows the inherited colours, theme changes and all.
+// A hidden selection paints no background and its text in the current group's text colour, set
+// anew when the group or its colours change. (The box's own background, painted twice, shows
+// darker where it is translucent, as Adwaita's tooltip colours are.)
 void TextBox::applySelectionColours() {
     QPalette colours = palette();
     if (hideSelection_) {
@@ -184,8 +180,7 @@ void TextBox::scrollToCaret() {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
-    // Selecting all over the program's select-all changes nothing in the box, but the selection
-    // is the user's from now on and is told whole.
+    // A select-all over the program's changes nothing in the box, yet is the user's, told whole.
     if (event->matches(QKeySequence::SelectAll))
         selectionChangedByUser();
     const QString text = event->text();
@@ -200,8 +195,7 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(capital.isAccepted());
 }
 
-// The standard menu, shown as the inherited handler shows it. Its Select All, like Ctrl+A, makes
-// the selection the user's.
+// The standard menu; its Select All, like Ctrl+A, makes the selection the user's.
 void TextBox::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu(event->pos());
     if (QAction* selectAll = menu->findChild<QAction*>(QStringLiteral("select-all")))

@@ -8,11 +8,9 @@
 
 namespace platform {
 
-// A multi-line plain-text box with the few operations the window relies on: its whole text read
-// and set, appending without copying what is there, upper-case character casing, and a selection
-// that is hidden while the box lacks the focus. Set text through setText and appendText: the
-// inherited setPlainText and friends know nothing of the casing. Assistive clients (screen
-// readers) reach the box through platform/accessible.h, which keeps them to the same rules.
+// A multi-line plain-text box: whole text read and set, cheap appending, upper-case casing, and a
+// selection hidden without the focus. Set text through setText and appendText, which know the
+// casing; assistive clients go through platform/accessible.h, under the same rules.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 
@@ -28,11 +26,9 @@ public:
     // Ctrl+A (below). Without the focus it waits for the focus: Qt paints even a hidden selection.
     void selectAllByProgram();
 
-    // The selection as assistive clients are told it, start and end offsets. A screen reader
-    // speaks the text by which a selection grew, so the program's select-all after appending is
-    // told as the text appended since the user last placed the caret or selected, together with
-    // the user's own selection where that reached the end: the new line is spoken once, never the
-    // whole text. Every other selection is told as it is.
+    // The selection as assistive clients are told it. A screen reader speaks what a selection grew
+    // by, so the program's select-all is told as what was appended since the user's last choice
+    // (with that choice where it reached the end): each new line is spoken once.
     std::pair<int, int> selectionForAssistiveClients() const;
 
     // Replaces the text from start to end on behalf of an assistive client, under the rules
@@ -42,12 +38,10 @@ public:
     int characterCount() const;
     // A cursor selecting the text from start to end, offsets outside the text taken to its ends.
     QTextCursor textRange(int start, int end) const;
-    // The selection is the user's or an assistive client's own from now on and is told as it
-    // is, even where choosing it changed nothing in the box (a select-all over the program's).
+    // The selection is the user's or a client's from now on, told as it is, even if unchanged.
     void selectionChangedByUser();
 
-    // With upper-case casing every letter is stored in capitals: typed, pasted, dropped, entered
-    // through an input method, or set by the program.
+    // Every letter stored in capitals, however it comes in.
     void setUpperCaseCharacterCasing(bool upperCase);
     bool hasUpperCaseCharacterCasing() const {
         return upperCase_;
@@ -71,8 +65,7 @@ private:
 
     bool upperCase_ = false;
     bool hideSelection_ = false;
-    // Where the selection told after the program's select-all starts; -1 until the program
-    // appends after the user last placed the caret or selected.
+    // Where the told selection starts after the program's select-all; -1 until it appends.
     int toldSelectionStart_ = -1;
     // The selection stands as the program's select-all made it.
     bool selectionByProgram_ = false;

@@ -1,8 +1,5 @@
 #include "platform/application.h"
 
-#include "platform/accessible.h"
-#include "platform/windowstyle.h"
-
 #include <QApplication>
 #include <QList>
 #include <QString>
@@ -48,12 +45,6 @@ void DisplayRequired::opened() {
         qt_message_output(type, context, message);
     }
     heldMessages.clear();
-}
-
-void initializeApplication() {
-    installAccessibleInterfaces();
-    // Over the style Qt chose for the desktop; the application owns it from now on.
-    QApplication::setStyle(new WindowStyle);
 }
 
 void DoEvents() {

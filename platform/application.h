@@ -27,10 +27,6 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-// Installs what the program needs of every application object, once it exists: the accessible
-// interfaces of platform/accessible.h and the style of platform/windowstyle.h.
-void initializeApplication();
-
 // Processes the events that are already waiting, once.
 void DoEvents();
 

@@ -1,9 +1,10 @@
 #include "modalbox.h"
-#include "platform/accessible.h"
 #include "platform/application.h"
 #include "platform/inputerror.h"
 #include "platform/textbox.h"
-#include "platform/windowstyle.h"
+#include "qtfixes/accessible.h"
+#include "qtfixes/install.h"
+#include "qtfixes/windowstyle.h"
 #include "window/form1.h"
 #include "windowdriver.h"
 
@@ -242,7 +243,7 @@ private:
 };
 
 void TestForm1::initTestCase() {
-    platform::initializeApplication();
+    qtfixes::install();
 }
 
 void TestForm1::init() {
@@ -1316,7 +1317,7 @@ void TestForm1::anOpenBoxHoldsEveryClientAction() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
             else
                 QVERIFY(strip->selectionInterface()->select(tab) !=
-                        platform::isHeldByModalBox(tabs));
+                        qtfixes::isHeldByModalBox(tabs));
 #endif
             return;
         }
@@ -1444,9 +1445,9 @@ void TestForm1::groupFramesClearTheirControls_data() {
 
 void TestForm1::groupFramesClearTheirControls() {
     QFETCH(QString, style);
-    QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create(style)));
+    QApplication::setStyle(new qtfixes::WindowStyle(QStyleFactory::create(style)));
     const auto fusionAgain = qScopeGuard(
-        [] { QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create("Fusion"))); });
+        [] { QApplication::setStyle(new qtfixes::WindowStyle(QStyleFactory::create("Fusion"))); });
     auto* tabs = get<QTabWidget>("tabControl1");
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);

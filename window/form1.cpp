@@ -1,11 +1,12 @@
 #include "window/form1.h"
 
-#include "platform/accessible.h"
 #include "platform/designunits.h"
 #include "platform/inputerror.h"
+#include "platform/newline.h"
 #include "platform/numbertext.h"
 #include "platform/radiobutton.h"
 #include "platform/textbox.h"
+#include "qtfixes/accessible.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -477,7 +478,7 @@ const Form1::Direction* Form1::checkedDirection() const {
 
 void Form1::btnConvert_Click() {
     // An open error box holds keys and clicks, not an assistive client's press.
-    if (platform::isHeldByModalBox(this))
+    if (qtfixes::isHeldByModalBox(this))
         return;
     const Direction* direction = checkedDirection();
     if (!direction) {
@@ -508,13 +509,13 @@ void Form1::btnConvert_Click() {
 // growing told selection; Orca 48 reads no box without the focus, so from 6.8 it is announced.
 void Form1::announceResult(const QString& spoken, const QRadioButton* widthBefore) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    platform::announce(this, spoken);
+    qtfixes::announce(this, spoken);
 #else
     Q_UNUSED(spoken)
 #endif
     if (const QRadioButton* width = shownWidth(); width != widthBefore)
-        platform::announce(this,
-                           groupBoxFromDecBitWidth->title() + QStringLiteral(": ") + width->text());
+        qtfixes::announce(this,
+                          groupBoxFromDecBitWidth->title() + QStringLiteral(": ") + width->text());
 }
 
 // The input-error box over this window, for the steps that read the input.

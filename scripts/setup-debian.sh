@@ -23,9 +23,10 @@ adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-de
 screenshot_packages="xvfb xauth xdotool imagemagick"
 # The Windows cross build and its tests under Wine, on Debian 13 or later: wixl makes the .msi and
 # msitools reads it back, pefile reads the program file, strip-nondeterminism normalises the zip.
-windows_packages="g++-mingw-w64-x86-64-posix wine64 xz-utils ninja-build fonts-dejavu-core \
-openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon qt6ct wixl msitools python3-pefile \
-strip-nondeterminism"
+# fonts-wine, a Recommends of Wine that users get, brings Wine's Tahoma: the window's default font.
+windows_packages="g++-mingw-w64-x86-64-posix wine64 fonts-wine xz-utils ninja-build \
+fonts-dejavu-core openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon qt6ct wixl \
+msitools python3-pefile strip-nondeterminism"
 # mmdebstrap makes the root; without root, newuidmap (uidmap) maps the user's subordinate ids.
 debian_root_packages="mmdebstrap uidmap"
 

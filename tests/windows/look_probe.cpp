@@ -7,9 +7,13 @@
 // - the checked width indicator differs from an unchecked one by 3:1 (WCAG non-text contrast)
 //   over 15 % of the indicator at least;
 // - windows11: the focused input box's mark is 3:1 against the window all round, and unfocused
-//   its outline is, along one whole side.
+//   its outline is, along one whole side;
+// - every radio button's ring shows all the rows the style draws for it;
+// - no black line runs along a text box's scroll bars, their corner or its frame, and each side of
+//   its frame shows as much as on a plain text box of the style's own at the same place and size.
 // Prints one line a check, "ok ..." or "FAIL ...", and exits with 1 if any failed. Given a file
-// name, it also keeps the screen with the input focused there as a PNG, to look at.
+// name, it also keeps the screen with the input focused there as a PNG, to look at, and the plain
+// boxes' beside it (NAME-plain.png).
 #include "platform/application.h"
 #include "platform/textbox.h"
 #include "qtfixes/install.h"
@@ -18,16 +22,21 @@
 #include "windowdriver.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QStyleHints>
 #include <QStyleOptionButton>
 #include <QTest>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -52,7 +61,8 @@ void report(bool passed, const QString& what) {
     failures += !passed;
 }
 
-// The screen as shown, and where a widget lies on it in its pixels.
+// The screen as shown, and where a widget lies on it in its pixels: every pixel it covers, even in
+// part, as a style may draw its outermost line in a pixel the widget only partly covers.
 struct Screen {
     QImage image;
     qreal ratio = 1;
@@ -60,10 +70,13 @@ struct Screen {
     QRect pixels(const QWidget* widget, QRect area = QRect()) const {
         if (area.isNull())
             area = widget->rect();
-        const QRectF logical(QRectF(area).translated(widget->mapToGlobal(QPoint(0, 0))));
+        const QRectF logical(QRectF(area).translated(widget->mapToGlobal(QPointF(0, 0))));
         const QRectF device(logical.topLeft() * ratio, logical.size() * ratio);
-        return QRect(QPoint(qRound(device.left()), qRound(device.top())),
-                     QPoint(qRound(device.right()) - 1, qRound(device.bottom()) - 1));
+        const double rounding = 0.01;
+        return QRect(QPoint(int(std::floor(device.left() + rounding)),
+                            int(std::floor(device.top() + rounding))),
+                     QPoint(int(std::ceil(device.right() - rounding)) - 1,
+                            int(std::ceil(device.bottom() - rounding)) - 1));
     }
 };
 
@@ -80,7 +93,8 @@ struct Sides {
 };
 
 Sides frameLines(const Screen& screen, const QRect& area, const std::function<bool(QRgb)>& shows) {
-    const int band = int(std::ceil(2 * screen.ratio));
+    // Two logical pixels deep, from the pixel the widget only partly covers.
+    const int band = int(std::ceil(2 * screen.ratio)) + 1;
     auto share = [&](bool vertical, int edge, int inward) {
         const int from = vertical ? area.top() : area.left();
         const int length = vertical ? area.height() : area.width();
@@ -113,17 +127,6 @@ QRect indicatorArea(QRadioButton* button) {
     option.initFrom(button);
     option.text = button->text();
     return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
-}
-
-// Each side of the box's frame, unfocused: a line between the window behind it and the box's own
-// background.
-void checkTextBoxFrame(const Screen& screen, const QString& look, const QColor& background,
-                       const platform::TextBox* box) {
-    const Sides sides = frameLines(screen, screen.pixels(box),
-                                   lineBetween(background, box->palette().color(QPalette::Base)));
-    report(std::min({sides.left, sides.top, sides.right, sides.bottom}) >= 90,
-           QStringLiteral("%1: %2's frame shows along %3")
-               .arg(look, box->objectName(), describe(sides)));
 }
 
 // Each side of the group's frame below its caption, through whose middle the top line runs.
@@ -166,6 +169,154 @@ Sides contrasting(const Screen& screen, const QWidget* box, const QColor& backgr
                       [&](QRgb pixel) { return contrast(QColor(pixel), background) >= 3; });
 }
 
+// The rows the radio button's ring covers as the style draws it with nothing cut off, and the
+// columns it takes: a picture of the indicator alone, with room all round.
+struct Ring {
+    int height = 0;
+    int left = 0, right = -1; // its columns from the indicator's left, in screen pixels
+    int top = 0;              // its first row from the indicator's top
+};
+
+// A pixel the style drew on the window's colour, faint anti-aliased edges left aside.
+bool drawnOn(QRgb pixel, const QColor& background) {
+    const QColor colour(pixel);
+    return std::max({std::abs(colour.red() - background.red()),
+                     std::abs(colour.green() - background.green()),
+                     std::abs(colour.blue() - background.blue())}) > 32;
+}
+
+Ring ringDrawn(QRadioButton* button, qreal ratio, const QColor& background) {
+    const QRect indicator = indicatorArea(button);
+    const int room = 8;
+    QImage picture((indicator.size() + QSize(2 * room, 2 * room)) * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(background);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.state |= (button->isChecked() ? QStyle::State_On : QStyle::State_Off);
+    option.rect = indicator;
+    // A stand-in keeps the style's animation state off the button; it has no change to animate.
+    QObject standIn;
+    standIn.setProperty("_q_stylestate", int(option.state));
+    option.styleObject = &standIn;
+    {
+        QPainter painter(&picture);
+        painter.translate(room - indicator.left(), room - indicator.top());
+        button->style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &option, &painter, button);
+    }
+    QRect drawn;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (drawnOn(picture.pixel(x, y), background))
+                drawn |= QRect(x, y, 1, 1);
+    const int roomPixels = qRound(room * ratio);
+    drawn.translate(-roomPixels, -roomPixels);
+    return {drawn.height(), drawn.left(), drawn.right(), drawn.top()};
+}
+
+// The ring's rows that show on the screen, looked for a little above and below where it should be:
+// a button lower than its indicator cuts the ring off at its top and bottom.
+void checkRingWhole(const Screen& screen, const QString& look, const QColor& background,
+                    QRadioButton* button) {
+    const Ring ring = ringDrawn(button, screen.ratio, background);
+    const QRect indicator = screen.pixels(button, indicatorArea(button));
+    const int margin = 2;
+    int shown = 0;
+    for (int y = indicator.top() + ring.top - margin;
+         y < indicator.top() + ring.top + ring.height + margin; ++y) {
+        bool drawn = false;
+        for (int x = indicator.left() + ring.left; x <= indicator.left() + ring.right; ++x)
+            drawn = drawn || drawnOn(screen.image.pixel(x, y), background);
+        shown += drawn;
+    }
+    report(ring.height > 0 && shown >= ring.height - 1,
+           QStringLiteral("%1: %2's ring shows %3 of the %4 rows the style draws")
+               .arg(look, button->objectName())
+               .arg(shown)
+               .arg(ring.height));
+}
+
+// The longest run of black pixels, across or down, in the box outside its text area: along its
+// scroll bars, their corner and its frame, where the style draws nothing black.
+int longestBlackRun(const Screen& screen, const QAbstractScrollArea* box) {
+    const QRect area = screen.pixels(box);
+    const QRect text = screen.pixels(box->viewport());
+    auto black = [&](int x, int y) {
+        const QColor pixel = screen.image.pixelColor(x, y);
+        return !text.contains(x, y) && std::max({pixel.red(), pixel.green(), pixel.blue()}) <= 16;
+    };
+    int longest = 0;
+    for (bool across : {true, false}) {
+        const int lines = across ? area.height() : area.width();
+        const int length = across ? area.width() : area.height();
+        for (int line = 0; line < lines; ++line) {
+            int run = 0;
+            for (int along = 0; along < length; ++along) {
+                const bool isBlack = across ? black(area.left() + along, area.top() + line)
+                                            : black(area.left() + line, area.top() + along);
+                run = isBlack ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+    }
+    return longest;
+}
+
+QString baseStyleName() {
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    return proxy ? proxy->baseStyle()->name() : QApplication::style()->name();
+}
+
+// Plain text boxes of the style itself, without the program's proxy, each where and as large as
+// one of the window's, with both scroll bars, in a window of the same size at the same place.
+struct PlainBoxes {
+    // A style of its own: the program's proxy would still draw the base style's parts.
+    std::unique_ptr<QStyle> style{QStyleFactory::create(baseStyleName())};
+    QWidget window;
+    std::vector<QPlainTextEdit*> boxes;
+
+    PlainBoxes(const QWidget& original, const std::vector<const platform::TextBox*>& models) {
+        window.setStyle(style.get());
+        window.setWindowFlags(original.windowFlags());
+        window.setFixedSize(original.size());
+        for (const platform::TextBox* model : models) {
+            auto* box = new QPlainTextEdit(&window);
+            box->setObjectName(QStringLiteral("plain ") + model->objectName());
+            box->setGeometry(QRect(model->mapTo(&original, QPoint(0, 0)), model->size()));
+            box->setLineWrapMode(QPlainTextEdit::NoWrap);
+            box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            box->setFocusPolicy(Qt::NoFocus);
+            boxes.push_back(box);
+        }
+        window.move(original.pos());
+    }
+};
+
+// Each side of the box's frame, unfocused: a line between the window behind it and the box's own
+// background, along 90 % of it, shown beside the plain box's figures. And no black line along its
+// scroll bars and frame, where the style draws none, longer than a line's width is deep.
+void checkTextBoxFrame(const Screen& screen, const Screen& plainScreen, const QString& look,
+                       const QColor& background, const platform::TextBox* box,
+                       const QPlainTextEdit* plain) {
+    auto sidesOf = [&](const Screen& on, const QPlainTextEdit* of) {
+        return frameLines(on, on.pixels(of),
+                          lineBetween(background, of->palette().color(QPalette::Base)));
+    };
+    const Sides sides = sidesOf(screen, box);
+    report(
+        std::min({sides.left, sides.top, sides.right, sides.bottom}) >= 90,
+        QStringLiteral("%1: %2's frame shows along %3 (a plain box's along %4)")
+            .arg(look, box->objectName(), describe(sides), describe(sidesOf(plainScreen, plain))));
+    const int run = longestBlackRun(screen, box);
+    report(run < int(std::ceil(3 * screen.ratio)),
+           QStringLiteral("%1: the longest black line along %2's scroll bars and frame is %3 px "
+                          "(a plain box's %4 px)")
+               .arg(look, box->objectName())
+               .arg(run)
+               .arg(longestBlackRun(plainScreen, plain)));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -190,8 +341,19 @@ int main(int argc, char** argv) {
     const Screen historyFocused = shotWithFocusOn(history);
     if (argc > 1)
         inputFocused.image.save(QString::fromLocal8Bit(argv[1]));
-    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
-    const QString style = proxy ? proxy->baseStyle()->name() : QApplication::style()->name();
+    // The style's own boxes on the screen, unfocused, for comparison.
+    PlainBoxes plain(window, {history, input});
+    window.hide();
+    plain.window.show();
+    plain.window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&plain.window))
+        return 2;
+    QTest::qWait(1000);
+    const Screen plainBoxes = shot();
+    if (argc > 1)
+        plainBoxes.image.save(QString::fromLocal8Bit(argv[1]).replace(QLatin1String(".png"),
+                                                                      QLatin1String("-plain.png")));
+    const QString style = baseStyleName();
     const QString look =
         QStringLiteral("%1 at %2 %, %3")
             .arg(style)
@@ -200,11 +362,15 @@ int main(int argc, char** argv) {
                      ? QStringLiteral("dark")
                      : QStringLiteral("light"));
     const QColor background = window.palette().color(QPalette::Window);
+    // Wine's own Tahoma (fonts-wine), as users have it, not a fallback face.
+    const QFontInfo font(QApplication::font());
+    report(font.family() == QLatin1String("Tahoma"),
+           QStringLiteral("%1: the window's font is %2, %3 px high")
+               .arg(look, font.family())
+               .arg(QFontMetrics(QApplication::font()).height()));
 
-    checkTextBoxFrame(inputFocused, look, background, history);
-    // windowsvista's input box still loses most of its right edge at 125 %.
-    if (style == QLatin1String("windows11"))
-        checkTextBoxFrame(historyFocused, look, background, input);
+    checkTextBoxFrame(inputFocused, plainBoxes, look, background, history, plain.boxes[0]);
+    checkTextBoxFrame(historyFocused, plainBoxes, look, background, input, plain.boxes[1]);
     for (const char* name : {"groupBoxFromDecBitWidth", "groupBox4"})
         checkGroupFrame(inputFocused, look, background,
                         driver::control<QGroupBox>(window, QLatin1String(name)));
@@ -223,5 +389,8 @@ int main(int argc, char** argv) {
                               "shows along %2")
                    .arg(look, describe(outline)));
     }
+    for (QRadioButton* button : window.findChildren<QRadioButton*>())
+        if (button->isVisibleTo(&window))
+            checkRingWhole(inputFocused, look, background, button);
     return failures ? 1 : 0;
 }

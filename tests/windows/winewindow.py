@@ -7,8 +7,8 @@ conversion lands in the history (read back through the clipboard), the "Input Er
 and goes, closing the window ends the program with exit code 0, and two copies keep their own
 histories. Here the program is the .exe under Wine with Qt's `windows` platform, on its own Xvfb
 with a window manager (openbox), and its window icon is checked too, and the error box's pixels on
-the screen. Under Windows 10 and 11, look_probe measures the window on the screen at 125 % and in
-dark mode.
+the screen. Under Windows 10 and 11, look_probe measures the window on the screen at 125 %, 150 %
+and in dark mode, in Wine's own fonts (fonts-wine) as users have them.
 
 Wine keeps one server per prefix, with one desktop process (which also serves the clipboard) for
 all its programs, started on the display of the first. So this test uses a prefix of its own and
@@ -35,7 +35,7 @@ MWM_HINTS_FUNCTIONS, MWM_FUNC_RESIZE, MWM_FUNC_MAXIMIZE = 1, 2, 16
 WINDOWS_STYLES = [("win10", "windowsvista"), ("win11", "windows11")]
 # Display scales (Windows' LogPixels, 96 a 100 %) and colour schemes the window is measured in.
 DEFAULT_LOOK = (96, "light")
-LOOKS = [(120, "light"), (96, "dark"), DEFAULT_LOOK]  # the last as Wine starts
+LOOKS = [(120, "light"), (144, "light"), (96, "dark"), DEFAULT_LOOK]  # the last as Wine starts
 # Windows' registry values for the scale, and for dark mode (apps' light theme off).
 SCALE_KEY = r"HKCU\Control Panel\Desktop"
 THEME_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
@@ -235,11 +235,14 @@ class WineWindowTest(RealWindowTest):
         self.shoot("windows-window.png")
         self.error_box_picture(third)
         self.close(third)
-        for version, style in WINDOWS_STYLES:
-            self.look(version, style)
+        # Every look is measured before the test fails on any: one fault seldom comes alone.
+        failed = [failure for version, style in WINDOWS_STYLES
+                  for failure in self.look(version, style)]
+        self.check(not failed, "\n".join(failed))
 
     def look(self, version, style):
-        """With Wine's Windows version set, Qt picks the style of that Windows: the window in it."""
+        """With Wine's Windows version set, Qt picks the style of that Windows: the window in it.
+        Returns the looks whose measures failed."""
         wine = [self.d.program] + (self.d.wine_arguments[:2] if self.d.wine_arguments[0] == "--qt"
                                    else [])
         env = self.d.wine_environment()
@@ -261,11 +264,12 @@ class WineWindowTest(RealWindowTest):
         time.sleep(0.5)  # let it paint
         self.shoot(f"windows-{style}.png", program.window)
         self.close(program)
-        for dpi, scheme in LOOKS:
-            self.measure(wine, env, style, dpi, scheme)
+        return [failure for dpi, scheme in LOOKS
+                for failure in [self.measure(wine, env, style, dpi, scheme)] if failure]
 
     def measure(self, wine, env, style, dpi, scheme):
-        """look_probe's checks of the window on the screen at that scale and colour scheme."""
+        """look_probe's checks of the window on the screen at that scale and colour scheme; what
+        failed, if any."""
         self.d.set_look(dpi, scheme)
         picture = []
         if self.screenshots:
@@ -278,10 +282,12 @@ class WineWindowTest(RealWindowTest):
                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                timeout=STEP_TIMEOUT * 3)
         print(probe.stdout, end="", flush=True)
-        self.check(probe.returncode == 0 and "ok " in probe.stdout,
-                   f"{style} at LogPixels {dpi}, {scheme}: look_probe exited with "
-                   f"{probe.returncode}\n{probe.stderr[-2000:]}")
+        if probe.returncode != 0 or "ok " not in probe.stdout:
+            failed = [line for line in probe.stdout.splitlines() if line.startswith("FAIL")]
+            return "\n".join([f"{style} at LogPixels {dpi}, {scheme}: look_probe exited with "
+                              f"{probe.returncode}"] + failed + [probe.stderr[-2000:]])
         self.ok(f"{style} at LogPixels {dpi}, {scheme}: the window looks right on the screen")
+        return None
 
 
 def main():

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QStyleOption>
 #include <QWidget>
@@ -221,12 +222,20 @@ void WindowStyle::polish(QWidget* widget) {
         textBox->setFrameStyle(textBox->frameStyle());
     }
     QProxyStyle::polish(widget);
+    // A scroll bar claims every pixel it covers (WA_OpaquePaintEvent, qscrollbar.cpp), but
+    // windowsvista's theme parts end at the nearest device pixel (qwindowsvistastyle.cpp 6.8): at
+    // 125 % a row of it was left unpainted, black. Not opaque, the box's frame shows there. Goes
+    // when windowsvista paints the whole bar.
+    if (qobject_cast<QScrollBar*>(widget) && over("windowsvista"))
+        widget->setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (widget->isWindow() || widget->focusPolicy() != Qt::NoFocus)
         widget->installEventFilter(this);
 }
 
 void WindowStyle::unpolish(QWidget* widget) {
     widget->removeEventFilter(this);
+    if (qobject_cast<QScrollBar*>(widget) && over("windowsvista"))
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
     QProxyStyle::unpolish(widget);
 }
 

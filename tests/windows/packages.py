@@ -17,8 +17,9 @@ attribution of it names, and no notice of one it does not list.
 
 msi-dialogs: in a fresh Wine prefix, started by hand (msiexec /i, as a double-click does) and used
 with the keyboard, the installer shows a welcome with the licence, whose Install button waits for
-the licence to be accepted, then its progress, then its finish; and the lower version, started so
-over it, shows its refusal and ends. The dialogs are read by dialog_texts.exe and pictured.
+the licence to be accepted (Enter before that installs nothing), then its progress, then its
+finish; and the lower version, started so over it, shows its refusal and ends. The dialogs are
+read by dialog_texts.exe and pictured.
 """
 
 import argparse
@@ -47,6 +48,9 @@ MSI_TIMEOUT = 120.0  # seconds one msiexec run may take
 # Seconds the program may take to show its window the first time in a fresh prefix, where Wine
 # still has to fill its caches; on a busy machine that took more than 10.
 FIRST_START_TIMEOUT = 60.0
+# Seconds that nothing may happen after Enter on the welcome before the licence is accepted: an
+# accepted install has made the program's folder within two.
+NOTHING_INSTALLED_WAIT = 8.0
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # Where Windows Installer keeps what it knows of each product, its icon among it.
 PRODUCTS_KEY = r"HKLM\Software\Classes\Installer\Products"
@@ -501,6 +505,7 @@ class MsiDialogsTest(MsiTest):
         self.ok(f"the welcome shows the licence ({first_words}...); Install waits for {accept!r}")
 
         self.focus_control(accept)
+        self.enter_before_accepting(installer, accept)
         self.d.press("space")
         self.wait_for_dialog(installer, "Install to be enabled", accept,
                              lambda controls: not self.flags(controls, "Install"))
@@ -546,6 +551,25 @@ class MsiDialogsTest(MsiTest):
         self.ok(f"{older_version} over {version}: the box {box!r} says {message!r}, then the "
                 f"setup ends (exit code {ERROR_INSTALL_FAILURE}), {version} stays")
         self.msiexec("/x", self.options.msi, "uninstalling")
+
+    def enter_before_accepting(self, installer, accept):
+        """Enter on the welcome presses its default button, Install, even before the licence is
+        accepted: for as long as an accepted install takes to begin, nothing may be installed."""
+        install_dir = os.path.join(self.wine.drive_c, "Program Files", self.options.product)
+        self.d.press("Return")
+        deadline = time.monotonic() + NOTHING_INSTALLED_WAIT
+        while time.monotonic() < deadline:
+            self.check(installer.poll() is None,
+                       f"Enter before accepting the licence ended msiexec ({installer.returncode})")
+            self.check(not os.path.exists(install_dir),
+                       f"Enter before accepting the licence installed the program in {install_dir}")
+            showing = self.dialogs.showing(accept)
+            self.check(showing and showing[0] == self.setup_title,
+                       f"Enter before accepting the licence left the welcome: "
+                       f"{self.dialogs.read()}")
+            time.sleep(0.5)
+        self.ok(f"Enter before accepting the licence: after {NOTHING_INSTALLED_WAIT:.0f} seconds "
+                f"the welcome is still there and nothing is installed")
 
     def start_msiexec(self, msi, what):
         log = open(os.path.join(self.work_dir, f"msiexec-{what}.log"), "wb")

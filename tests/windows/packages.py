@@ -126,7 +126,7 @@ def read_text(path):
         return f.read()
 
 
-def licences_missing(folder, qt):
+def licence_faults(folder, qt):
     """The licences of LICENCES that folder lacks, or that do not say what they should; and the
     same for the notices of the libraries Qt bundles, and notices of libraries it does not."""
     missing = []
@@ -152,7 +152,7 @@ def licences_missing(folder, qt):
                                                                            "Qt-*.txt"))}
     strays = shipped - {f"Qt-{library}.txt" for library in bundled} - {
         os.path.basename(name) for name in LICENCES}
-    missing += [f"no {name}: Qt's configure report does not list it as bundled"
+    missing += [f"licences/{name}, of a library Qt's configure report does not list as bundled"
                 for name in sorted(strays)]
     return missing
 
@@ -263,8 +263,8 @@ class ZipTest(PackagesTest):
         self.check(numbers[:2] >= MINIMUM_QT, f"its Qt6Core.dll is Qt {numbers}, older than 6.8")
         qt = '.'.join(map(str, numbers[:3]))
         self.ok(f"its Qt6Core.dll is Qt {qt}")
-        missing = licences_missing(folder, self.options.qt)
-        self.check(not missing, f"the zip lacks the licences {missing}")
+        missing = licence_faults(folder, self.options.qt)
+        self.check(not missing, f"the zip's licences are amiss: {missing}")
         with open(os.path.join(folder, "licences", "Qt-source.txt"), encoding="utf-8") as f:
             note = f.read()
         self.check(note.startswith(f"Qt {qt} ") and "-DFEATURE_" in note,
@@ -337,8 +337,8 @@ class MsiTest(PackagesTest):
         installed = files_below(install_dir)
         self.check(installed == zipped, f"installed {installed}, the zip holds {zipped}")
         self.ok(f"the {len(installed)} files of the zip are in C:\\Program Files\\{product}")
-        missing = licences_missing(install_dir, self.options.qt)
-        self.check(not missing, f"the install lacks the licences {missing}")
+        missing = licence_faults(install_dir, self.options.qt)
+        self.check(not missing, f"the installed licences are amiss: {missing}")
         self.ok(f"among them the licences {' '.join(LICENCES)} and the notices of "
                 f"{self.qt_bundled()}")
         try:  # Wine writes it a moment after msiexec has ended

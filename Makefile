@@ -109,7 +109,7 @@ bench: setup-test build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-# Every test, as the README runs them (CI=true make test), on another Debian release: in a
+# Every test (CI=true make test, as CI runs them here) on another Debian release: in a
 # minimal root of it that scripts/debian-root.sh makes once with mmdebstrap in the cache and keeps,
 # with what the tests install in it. It needs root (chroot) or unprivileged user namespaces, and
 # says so. SUITE is bookworm, trixie or sid (or 12, 13, unstable). The build stays in the root:

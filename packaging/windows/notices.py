@@ -76,27 +76,25 @@ def folder_notices(text, folder):
 QT_BUNDLED_FOLDERS = {"zlib": "zlib", "DoubleConversion": "double-conversion", "libb2": "blake2",
                       "PCRE2": "pcre2", "FreeType": "freetype", "HarfBuzz": "harfbuzz-ng",
                       "libpng": "libpng", "libjpeg": "libjpeg", "libmd4c": "md4c"}
-REPORT_LINE = re.compile(r"(?P<indent> *)(?P<label>.*?)(?: \.+)? +(?P<value>\S+)")
+REPORT_LINE = re.compile(r"(?P<label>.*?)(?: \.+)? +(?P<value>\S+)")  # "label ..... value"
 
 
 def qt_bundled(report):
     """The names of the libraries that the configure report says Qt uses its own copy of: each
     "Using system NAME ... no" whose feature, the line it is indented under, is not off. A line
-    ending in a colon heads a group; the value of the lines directly in it is their own."""
-    bundled, outer = [], []  # outer: (indent, value) of the lines the current one is inside
+    ending in a colon heads a group and has no value."""
+    bundled, outer = [], []  # (indent, value) of the lines the current one is indented under
     for line in report.splitlines():
         if not line.strip():
             continue
-        heading = line.rstrip().endswith(":")
-        match = REPORT_LINE.fullmatch(line.rstrip())
         indent = len(line) - len(line.lstrip())
-        value = None if heading or not match else match["value"]
+        match = None if line.rstrip().endswith(":") else REPORT_LINE.fullmatch(line.strip())
         while outer and outer[-1][0] >= indent:
             outer.pop()
-        system = match and not heading and re.fullmatch(r"Using system (\S+)", match["label"])
-        if system and value == "no" and (not outer or outer[-1][1] != "no"):
+        system = match and re.fullmatch(r"Using system (\S+)", match["label"])
+        if system and match["value"] == "no" and (not outer or outer[-1][1] != "no"):
             bundled.append(system[1])
-        outer.append((indent, value))
+        outer.append((indent, match and match["value"]))
     return bundled
 
 

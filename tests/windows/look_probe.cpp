@@ -289,6 +289,9 @@ struct PlainBoxes {
             box->setFocusPolicy(Qt::NoFocus);
             boxes.push_back(box);
         }
+        // A widget's style does not pass to its children: each is given it.
+        for (QWidget* widget : window.findChildren<QWidget*>())
+            widget->setStyle(style.get());
         window.move(original.pos());
     }
 };
@@ -341,13 +344,20 @@ int main(int argc, char** argv) {
     const Screen historyFocused = shotWithFocusOn(history);
     if (argc > 1)
         inputFocused.image.save(QString::fromLocal8Bit(argv[1]));
-    // The style's own boxes on the screen, unfocused, for comparison.
+    // The style's own boxes on the screen, unfocused, for comparison. X keeps a window's old
+    // pixels where a new one paints none: the window goes first, and the empty screen shows.
     PlainBoxes plain(window, {history, input});
+    const QPoint middle = inputFocused.pixels(&window).center();
     window.hide();
+    if (!QTest::qWaitFor([&] { return shot().image.pixel(middle) == qRgb(0, 0, 0); }))
+        return 2;
     plain.window.show();
     plain.window.activateWindow();
     if (!QTest::qWaitForWindowActive(&plain.window))
         return 2;
+    // Their text comes once they are shown, as the window's did, with its repaints.
+    plain.boxes[0]->setPlainText(history->Text());
+    plain.boxes[1]->setPlainText(input->Text());
     QTest::qWait(1000);
     const Screen plainBoxes = shot();
     if (argc > 1)

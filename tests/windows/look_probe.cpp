@@ -229,7 +229,7 @@ void checkRingWhole(const Screen& screen, const QString& look, const QColor& bac
             drawn = drawn || drawnOn(screen.image.pixel(x, y), background);
         shown += drawn;
     }
-    report(ring.height > 0 && shown >= ring.height - 1,
+    report(ring.height > 0 && shown >= ring.height,
            QStringLiteral("%1: %2's ring shows %3 of the %4 rows the style draws")
                .arg(look, button->objectName())
                .arg(shown)
@@ -297,8 +297,8 @@ struct PlainBoxes {
 };
 
 // Each side of the box's frame, unfocused: a line between the window behind it and the box's own
-// background, along 90 % of it, shown beside the plain box's figures. And no black line along its
-// scroll bars and frame, where the style draws none, longer than a line's width is deep.
+// background, along 90 % of it, shown beside the plain box's figures. And along its scroll bars
+// and frame, where the style draws nothing black, no black line 3 logical pixels long.
 void checkTextBoxFrame(const Screen& screen, const Screen& plainScreen, const QString& look,
                        const QColor& background, const platform::TextBox* box,
                        const QPlainTextEdit* plain) {
@@ -349,7 +349,8 @@ int main(int argc, char** argv) {
     PlainBoxes plain(window, {history, input});
     const QPoint middle = inputFocused.pixels(&window).center();
     window.hide();
-    if (!QTest::qWaitFor([&] { return shot().image.pixel(middle) == qRgb(0, 0, 0); }))
+    const QRgb shown = inputFocused.image.pixel(middle);
+    if (!QTest::qWaitFor([&] { return shot().image.pixel(middle) != shown; }))
         return 2;
     plain.window.show();
     plain.window.activateWindow();

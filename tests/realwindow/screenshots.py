@@ -8,7 +8,7 @@ keyboard (the focus on "Binary", the width shown).
 
 Each picture is the window's client area, taken from its own Xvfb (no window manager, so no
 title bar); names are window-<style>-<scale>-<moment>.png. Nothing is checked: the tests measure
-what the pictures show (tst_form1, tst_colours).
+what the pictures show (tst_frames, tst_colours).
 """
 
 import argparse

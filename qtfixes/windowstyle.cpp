@@ -18,7 +18,9 @@ namespace qtfixes {
 namespace {
 
 // Less a pixel where the right or bottom side ends inside a device pixel: windowsvista draws a
-// part scaled and rounded past it, cut off at 125 % (qwindowsvistastyle.cpp 6.8). Goes when not.
+// part scaled and rounded past it, cut off at 125 % (qwindowsvistastyle.cpp 6.8, the Qt built for
+// Windows). On a Qt upgrade, build without it: if look_probe under Wine still finds the group
+// frames whole at 125 %, it goes.
 QRect withinWholePixels(const QRect& rect, const QPainter* painter) {
     const QRectF device = painter->deviceTransform().mapRect(QRectF(rect));
     auto whole = [](qreal position) { return std::abs(position - std::round(position)) < 0.01; };
@@ -61,11 +63,13 @@ void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* pa
     frame.rect = subControlRect(CC_GroupBox, &group, SC_GroupBoxFrame, widget);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // Fusion draws the frame this much lower (qfusionstyle.cpp 6.4; 6.8 does not). Goes with 6.4.
-    if (over("fusion"))
+    if (over("fusion")) {
+        constexpr int fusionGroupBoxTopMargin = 3; // groupBoxTopMargin in qfusionstyle.cpp 6.4
         frame.rect.setTop(frame.rect.top() -
                           std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
                                    group.fontMetrics.height()) -
-                          3);
+                          fusionGroupBoxTopMargin);
+    }
 #endif
     const QRect caption = subControlRect(CC_GroupBox, &group, SC_GroupBoxLabel, widget);
     const int gap = group.fontMetrics.averageCharWidth() / 2;
@@ -167,7 +171,8 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     // windows11 underlines QLineEdit and QTextEdit, not QPlainTextEdit (qwindows11style.cpp 6.8);
-    // on a light window that line is the frame. Goes when it does.
+    // on a light window that line is the frame. On a Qt upgrade, build without it: if look_probe
+    // under Wine still finds the unfocused input box's outline, it goes.
     if (element == PE_Frame && frame && frame->frameShape != QFrame::NoFrame &&
         qobject_cast<const QPlainTextEdit*>(widget) && over("windows11")) {
         const QColor unfocused = darkScheme() ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x80, 0x80, 0x80);

@@ -100,6 +100,8 @@ private slots:
 
     void groupFramesClearTheirControls_data();
     void groupFramesClearTheirControls();
+    void captionsStandInFromTheCorner_data();
+    void captionsStandInFromTheCorner();
     void controlsSitWhereTheDesignPutsThem();
     void textsFitTheirControls_data();
     void textsFitTheirControls();
@@ -182,6 +184,60 @@ void TestFrames::groupFramesClearTheirControls() {
                                         .arg(control->objectName(), where)
                                         .arg(control->y())
                                         .arg(line)));
+        }
+    }
+}
+
+// As on Windows, a group's caption starts at least one average character in from the frame's
+// corner, on the right in a right-to-left window. Fusion draws it against the corner.
+void TestFrames::captionsStandInFromTheCorner_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("rightToLeft");
+    for (const char* style : {"Fusion", "Windows"}) {
+        QTest::addRow("%s, left to right", style) << style << false;
+        QTest::addRow("%s, right to left", style) << style << true;
+    }
+}
+
+void TestFrames::captionsStandInFromTheCorner() {
+    QFETCH(QString, style);
+    QFETCH(bool, rightToLeft);
+    QApplication::setStyle(new qtfixes::WindowStyle(QStyleFactory::create(style)));
+    const auto fusionAgain = qScopeGuard(
+        [] { QApplication::setStyle(new qtfixes::WindowStyle(QStyleFactory::create("Fusion"))); });
+    window_->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    auto* tabs = get<QTabWidget>("tabControl1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        for (QGroupBox* group : tabs->widget(page)->findChildren<QGroupBox*>()) {
+            const QImage shown = group->grab().toImage();
+            const QRgb background = shown.pixel(shown.width() / 2, 0);
+            // Columns counted from the frame's corner: the group's left, or right when mirrored.
+            auto drawnAt = [&](int x, int y) {
+                return shown.pixel(rightToLeft ? shown.width() - 1 - x : x, y) != background;
+            };
+            // The caption's first column, in the rows above the frame's top line.
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const int lineTop =
+                group->style()
+                    ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group)
+                    .top();
+            int caption = shown.width();
+            for (int y = 0; y < lineTop; ++y)
+                for (int x = 0; x < caption; ++x)
+                    if (drawnAt(x, y))
+                        caption = x;
+            // A pixel less for the smoothed edge of the first letter.
+            const int indent = group->fontMetrics().averageCharWidth() - 1;
+            QVERIFY2(caption >= indent,
+                     qPrintable(QString("%1 in %2: caption %3 pixels from the corner, at least %4 "
+                                        "expected")
+                                    .arg(group->objectName(), style)
+                                    .arg(caption)
+                                    .arg(indent)));
         }
     }
 }

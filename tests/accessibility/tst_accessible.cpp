@@ -132,13 +132,13 @@ void TestAccessible::assistiveClientsSeeTheWindowAsDesigned() {
     QVERIFY(accessible(get("txtFromDecInput"))->state().focused);
 
     // Every object a client can focus has a name; the tab strip is named after the page it shows.
-    const QStringList pages[] = {{"Decimal input", "Binary", "Hexadecimal"},
-                                 {"Binary input", "Decimal", "Hexadecimal"},
-                                 {"Hexadecimal input", "Decimal", "Binary"}};
+    const QStringList pageNames[] = {{"Decimal input", "Binary", "Hexadecimal"},
+                                     {"Binary input", "Decimal", "Hexadecimal"},
+                                     {"Hexadecimal input", "Decimal", "Binary"}};
     const QStringList widths{"Byte (8bit)", "Word (16bit)", "Dword (32bit)", "Qword (64bit)"};
     QStringList expected{"From Decimal", "From Decimal", "From Binary", "From Hexadecimal",
                          "Scroll Left",  "Scroll Right", "Convert!"};
-    for (const QStringList& page : pages)
+    for (const QStringList& page : pageNames)
         expected << page << "History" << widths;
     QStringList names;
     QStringList unnamed;

@@ -78,7 +78,8 @@ Screen shot() {
 // The screen once the window's style animates nothing and two shots in a row are alike; after 5 s
 // the last shot all the same, for the checks to report what it shows.
 Screen stillShot(const QWidget& window) {
-    QTest::qWaitFor([&window] { return !styleAnimates(window); }, 5000);
+    [[maybe_unused]] const bool animationsEnded =
+        QTest::qWaitFor([&window] { return !styleAnimates(window); }, 5000);
     Screen last = shot();
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {

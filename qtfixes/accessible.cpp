@@ -196,7 +196,8 @@ QString withoutMnemonicMark(const QString& text) {
 
 // Qt's button and tab strip interfaces toggle, focus and change the page behind a modal box, which
 // no widget can refuse, and Qt does not export them to build on. The three below are copies of
-// them that hold their actions while a modal box is open. They go once Qt holds them itself.
+// them that hold their actions while a modal box is open. They go once Qt holds them itself, which
+// the test qtsOwnButtonsActBehindAnOpenBox (tests/accessibility/tst_accessible.cpp) shows.
 
 // A copy of QAccessibleButton (simplewidgets.cpp in qtbase src/widgets/accessible/, Qt 6.4 to
 // 6.11) for a radio button: named by its text, checkable, toggled by its action. It differs in

@@ -1,3 +1,4 @@
+#include "modalbox.h"
 #include "platform/inputerror.h"
 #include "platform/textbox.h"
 #include "qtfixes/accessible.h"
@@ -12,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -47,6 +49,7 @@ private slots:
     void anOpenBoxHoldsClientsToo();
     void anOpenBoxHoldsEveryClientAction_data();
     void anOpenBoxHoldsEveryClientAction();
+    void qtsOwnButtonsActBehindAnOpenBox();
 };
 
 void TestAccessible::initTestCase() {
@@ -534,6 +537,32 @@ void TestAccessible::anOpenBoxHoldsEveryClientAction() {
     QCOMPARE(history(), "7 ----> 111\n");
     act();
     QTRY_VERIFY(state() != before);
+}
+
+// Qt's own button interface toggles a button behind an open modal box (QAccessibleButton::doAction
+// in simplewidgets.cpp, Qt 6.4 to 6.11): that is why qtfixes/accessible.cpp copies Qt's button and
+// tab strip interfaces. The day this test fails for an unexpected pass, Qt holds the action
+// itself, and the copies can go.
+void TestAccessible::qtsOwnButtonsActBehindAnOpenBox() {
+    QWidget other;
+    auto* plain = new QRadioButton("Plain", &other);
+    plain->setAutoExclusive(false); // so that each toggle flips it
+    other.show();
+    QAccessibleInterface* button = accessible(plain);
+    QMessageBox box(QMessageBox::Information, "Held", "A modal box");
+    const bool opened = actWhileBoxIsOpen([&box] { box.exec(); },
+                                          [&](QWidget* /*modal*/) {
+                                              button->actionInterface()->doAction(
+                                                  QAccessibleActionInterface::toggleAction());
+                                          });
+    QVERIFY2(opened, "no modal box opened");
+    QEXPECT_FAIL("", "Qt's button interface acts behind an open modal box", Continue);
+    QVERIFY(!plain->isChecked());
+
+    // Once the box is closed, the same action toggles it.
+    plain->setChecked(false);
+    button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(plain->isChecked());
 }
 
 QTEST_MAIN(TestAccessible)

@@ -347,8 +347,8 @@ class ScreenReaderTest(realwindow.RealWindowTest):
         self.ok(f"{number}: Orca speaks {texts[results[0]]!r} once, then {width!r}")
 
     def error_box(self, program):
-        """An input error: Orca reads the box's title and its whole message, once, and nothing
-        cuts the message off before it is said in full."""
+        """An input error: Orca reads the box's title and then its whole message, once, and
+        nothing cuts the message off before it is said in full."""
         self.d.press("Control_L", "a")
         self.d.type_text("12z")
         mark = self.transcript.mark()
@@ -356,8 +356,9 @@ class ScreenReaderTest(realwindow.RealWindowTest):
         self.d.wait_for_window(program, "Input Error")
         message = self.message_of_error_box(program)
         words = re.findall(r"\w+", message)
-        in_order = re.compile(r"\W+".join(map(re.escape, ["Input", "Error"] + words)),
-                              re.IGNORECASE)
+        # The title first; Orca 48 reads the OK button between it and the message.
+        in_order = re.compile(r"\bInput\W+Error\b.*" + r"\W+".join(map(re.escape, words)),
+                              re.IGNORECASE | re.DOTALL)
         self.transcript.wait_for("Orca to read the error box in full", mark,
                                  lambda heard: in_order.search(" ".join(spoken(heard))))
         self.transcript.wait_for_quiet(mark)

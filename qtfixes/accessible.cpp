@@ -226,6 +226,19 @@ public:
         return button()->clickRect().translated(button()->mapToGlobal(QPoint(0, 0)));
     }
 
+    // Qt tells a group box's title as the label of each control in it (QAccessibleWidget, 6.4 to
+    // 6.11), and Orca 43 to 51 say it with the group entered and again as the button's label:
+    // "To... panel", "To...". The group alone says it.
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto related = HeldWidgetAccessible::relations(match);
+        const QAccessibleInterface* group = parent();
+        related.removeIf([group](const auto& relation) {
+            return relation.second == QAccessible::Label && relation.first == group;
+        });
+        return related;
+    }
+
     QStringList actionNames() const override {
         QStringList names;
         if (widget()->isEnabled())

@@ -465,6 +465,8 @@ void Form1::placeOnScreen(const QRect& available) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        describeNewestLine(watched);
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -527,8 +529,19 @@ void Form1::btnConvert_Click() {
     }
     // The three boxes share the document: only the source box is brought to its end.
     focusBottom(source);
-    if (!spoken.isEmpty())
+    if (!spoken.isEmpty()) {
+        newestLineSpoken = spoken;
         announceResult(spoken, widthBefore);
+    }
+}
+
+// A history box taking the focus is described by its newest line: a screen reader says it with
+// the box, where reading the whole history would take long. Set as the focus arrives, before Qt
+// tells clients of it, so that a line added while the box has the focus is not said twice.
+void Form1::describeNewestLine(QObject* focused) const {
+    for (TextBox* box : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
+        if (focused == box && box->accessibleDescription() != newestLineSpoken)
+            box->setAccessibleDescription(newestLineSpoken);
 }
 
 // The new line, then the width if it changed. Before Qt 6.8 Orca reads the line from the history's

@@ -304,15 +304,26 @@ class ScreenReaderTest(realwindow.RealWindowTest):
         self.ok("Orca speaks the window 'Convert!' and, once it is clicked, its decimal input")
         return program
 
-    def choose(self, direction, *keys):
+    def choose(self, direction, *keys, newest=None):
         """From the input, Tab goes to the history, then into the "To..." group onto its checked
-        button or else its first, Binary; the keys move on and space checks the button. Orca has
-        spoken the button and fallen quiet before anything else is pressed."""
+        button or else its first, Binary; the keys move on and space checks the button. The
+        history is said with its newest line, when it has one, and the group's title once. Orca
+        has spoken the button and fallen quiet before anything else is pressed."""
         mark = self.transcript.mark()
-        for key in ("Tab", "Tab") + keys + ("space",):
+        self.d.press("Tab")
+        self.said("Orca to speak the history", mark, r"History")
+        self.transcript.wait_for_quiet(mark)
+        heard = " ".join(spoken(self.transcript.since(mark)))
+        if newest is not None:
+            self.check(newest in heard, f"the history was said without its newest line "
+                                        f"{newest!r}: {heard!r}")
+            self.ok(f"the history is said with its newest line: {heard!r}")
+        mark = self.transcript.mark()
+        for key in ("Tab",) + keys + ("space",):
             self.d.press(key)
         self.said(f"Orca to speak the button {direction}", mark, rf"^{direction}\b")
         self.transcript.wait_for_quiet(mark)
+        print(f"# the group: {' '.join(spoken(self.transcript.since(mark)))!r}")
 
     def command(self, number, output, width):
         """Presses Return, which runs Convert!, and checks what the listener hears of it: the
@@ -408,7 +419,7 @@ class ScreenReaderTest(realwindow.RealWindowTest):
         self.d.press("Shift_L", "Tab")
         self.d.press("Control_L", "a")
         self.d.type_text("70000")
-        self.choose("Hexadecimal", "Right")
+        self.choose("Hexadecimal", "Right", newest="300 is 100101100 in binary")
         self.command("70000", "11170", "Bit Width: Dword (32bit)")
         # The same width again, Return pressed in the input itself.
         self.d.press("Shift_L", "Tab")

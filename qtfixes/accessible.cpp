@@ -5,6 +5,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
@@ -224,19 +225,6 @@ public:
         if (!button()->isVisible())
             return {};
         return button()->clickRect().translated(button()->mapToGlobal(QPoint(0, 0)));
-    }
-
-    // Qt tells a group box's title as the label of each control in it (QAccessibleWidget, 6.4 to
-    // 6.11), and Orca 43 to 51 say it with the group entered and again as the button's label:
-    // "To... panel", "To...". The group alone says it.
-    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
-    relations(QAccessible::Relation match) const override {
-        auto related = HeldWidgetAccessible::relations(match);
-        const QAccessibleInterface* group = parent();
-        related.removeIf([group](const auto& relation) {
-            return relation.second == QAccessible::Label && relation.first == group;
-        });
-        return related;
     }
 
     QStringList actionNames() const override {
@@ -661,6 +649,22 @@ bool isMessageBoxLabel(const QObject* object) {
 }
 #endif
 
+const char* const choiceGroupProperty = "qtfixes_choiceGroup";
+
+// A group box of choices: a filler named by its title, as Orca says a filler only as the group of
+// the radio buttons in it (speech_generator.py, Orca 43 to 51).
+class ChoiceGroupAccessible : public HeldWidgetAccessible {
+public:
+    explicit ChoiceGroupAccessible(QGroupBox* group)
+        : HeldWidgetAccessible(group, QAccessible::Client) {}
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return withoutMnemonicMark(static_cast<QGroupBox*>(widget())->title());
+        return HeldWidgetAccessible::text(type);
+    }
+};
+
 QAccessibleInterface* accessibleInterface(const QString& className, QObject* object) {
     if (className == QLatin1String(TextBox::staticMetaObject.className()))
         return new TextBoxAccessible(static_cast<TextBox*>(object));
@@ -669,6 +673,8 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     // Asked before Qt's own factory, as installed later.
     if (className == QLatin1String("QTabBar"))
         return new TabBarAccessible(static_cast<QTabBar*>(object));
+    if (className == QLatin1String("QGroupBox") && object->property(choiceGroupProperty).toBool())
+        return new ChoiceGroupAccessible(static_cast<QGroupBox*>(object));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (className == QLatin1String("QLabel") && isMessageBoxLabel(object))
         return new MessageLabelAccessible(static_cast<QLabel*>(object));
@@ -698,6 +704,10 @@ bool isHeldByModalBox(const QWidget* widget) {
 
 void announce(QWidget* window, const QString& message) {
     sendAnnouncement(window, message);
+}
+
+void tellAsChoiceGroup(QWidget* group) {
+    group->setProperty(choiceGroupProperty, true);
 }
 
 void installAccessibleInterfaces() {

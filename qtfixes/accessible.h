@@ -15,6 +15,12 @@ namespace qtfixes {
 // object: each new one needs them installed again.
 void installAccessibleInterfaces();
 
+// Has the group of choices be told as the group of its radio buttons, a filler named by its title,
+// and not as a panel: Orca 48 and 51 name a radio button's group from its nearest named panel or
+// filler and say a panel entered too, so a panel's title was said twice. Called before the title
+// is set, as Qt may make the group's interface then.
+void tellAsChoiceGroup(QWidget* group);
+
 // Whether a modal box other than the widget's own window is open. Qt holds keys and clicks
 // behind it, but not what assistive clients ask.
 bool isHeldByModalBox(const QWidget* widget);

@@ -319,11 +319,17 @@ class ScreenReaderTest(realwindow.RealWindowTest):
                                         f"{newest!r}: {heard!r}")
             self.ok(f"the history is said with its newest line: {heard!r}")
         mark = self.transcript.mark()
-        for key in ("Tab",) + keys + ("space",):
-            self.d.press(key)
-        self.said(f"Orca to speak the button {direction}", mark, rf"^{direction}\b")
+        self.d.press("Tab")
+        self.said("Orca to speak the group", mark, r"To\.\.\.")
         self.transcript.wait_for_quiet(mark)
-        print(f"# the group: {' '.join(spoken(self.transcript.since(mark)))!r}")
+        heard = " ".join(spoken(self.transcript.since(mark)))
+        titles = heard.count("To...")
+        self.check(titles == 1, f"the group's title was said {titles} times: {heard!r}")
+        self.ok(f"the group is said with its title once: {heard!r}")
+        for key in keys + ("space",):
+            self.d.press(key)
+        self.said(f"Orca to speak the button {direction}", mark, rf"\b{direction}\b")
+        self.transcript.wait_for_quiet(mark)
 
     def command(self, number, output, width):
         """Presses Return, which runs Convert!, and checks what the listener hears of it: the

@@ -1,8 +1,8 @@
 #include "platform/inputerror.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 
 #include <utility>
 

@@ -651,8 +651,8 @@ bool isMessageBoxLabel(const QObject* object) {
 
 const char* const choiceGroupProperty = "qtfixes_choiceGroup";
 
-// A group box of choices: a filler named by its title, as Orca says a filler only as the group of
-// the radio buttons in it (speech_generator.py, Orca 43 to 51).
+// A group box of radio buttons the user checks (tellAsChoiceGroup): a filler named by its title,
+// as Qt tells a group box's name.
 class ChoiceGroupAccessible : public HeldWidgetAccessible {
 public:
     explicit ChoiceGroupAccessible(QGroupBox* group)

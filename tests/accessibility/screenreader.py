@@ -363,13 +363,11 @@ class ScreenReaderTest(realwindow.RealWindowTest):
                    f"after the result, {width!r} should be spoken once: {texts}")
         self.ok(f"{number}: Orca speaks {texts[results[0]]!r} once, then {width!r}")
 
-    def error_box(self, program):
+    def error_box(self, program, how, open_box):
         """An input error: Orca reads the box's title and then its whole message, once, and
         nothing cuts the message off before it is said in full."""
-        self.d.press("Control_L", "a")
-        self.d.type_text("12z")
         mark = self.transcript.mark()
-        self.d.press("Return")
+        open_box()
         self.d.wait_for_window(program, "Input Error")
         message = self.message_of_error_box(program)
         words = re.findall(r"\w+", message)
@@ -392,11 +390,29 @@ class ScreenReaderTest(realwindow.RealWindowTest):
             if start < readings[0].end() and end > readings[0].start():
                 self.check(not cut, f"the message was cut off: {texts}")
             start = end + 1
-        self.ok(f"Orca reads the error box in full, once, and nothing cuts off its message: "
-                f"{texts}")
+        self.ok(f"{how}: Orca reads the error box in full, once, and nothing cuts off its "
+                f"message: {texts}")
+        mark = self.transcript.mark()
         self.d.press("Return")
         self.d.wait_for("the error box to close",
                         lambda: self.d.find_window(program, "Input Error") is None)
+        self.transcript.wait_for_quiet(mark)
+
+    def press_convert(self, program):
+        """Presses Convert! as an assistive client does, by its AT-SPI action."""
+        import pyatspi  # connects to the accessibility bus as it loads
+
+        def convert():
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.get_process_id() == program.pid:
+                    return pyatspi.findDescendant(app, lambda a: a is not None and a.getRole()
+                                                  == pyatspi.ROLE_PUSH_BUTTON
+                                                  and a.name == "Convert!")
+            return None
+        action = realwindow.wait_for("Convert! over AT-SPI", convert).queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        self.check("Press" in names, f"Convert! has no Press action: {names}")
+        action.doAction(names.index("Press"))
 
     def message_of_error_box(self, program):
         """The box's message as assistive clients read it."""
@@ -433,7 +449,10 @@ class ScreenReaderTest(realwindow.RealWindowTest):
         self.d.press("Control_L", "a")
         self.d.type_text("70001")
         self.command("70001", "11171", None)
-        self.error_box(program)
+        self.d.press("Control_L", "a")
+        self.d.type_text("12z")
+        self.error_box(program, "Return", lambda: self.d.press("Return"))
+        self.error_box(program, "a client's press", lambda: self.press_convert(program))
         self.close(program)
 
 

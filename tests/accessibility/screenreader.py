@@ -9,7 +9,8 @@ and the points where Orca interrupts speech, each with its time. The test plays 
 server does: utterances queue and each takes the time its text takes to say; an interruption stops
 the one being said and drops those queued. After each Convert command the listener must hear its
 result once, and then the new width when it changed, with nothing cutting them off; an input-error
-box's message must be heard in full, once.
+box's message must be heard in full, once, whether Return or an assistive client's press opened
+it. Moving into the history must say its newest line, and entering a "To..." group its title once.
 
 Orca writes its debug output through a buffered file: the test hands it a pseudo-terminal, for
 which Python writes each line at once. Run it inside its own D-Bus session (dbus-run-session),
@@ -51,6 +52,8 @@ CONTINUATION = " " * 18
 # "SPEECH OUTPUT: 'text'", then the voice (Orca 43 writes it right after the quote, Orca 48
 # after a space, each as a dictionary) and, for a voice other than the default, its name.
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\w+)? ?(?:\{.*\})?\s*\Z", re.DOTALL)
+# Orca 43 to 51 stop speech through their presentation interrupt, which logs this; Orca 43 also
+# stops it for a braille display's keys, which the test has none of.
 INTERRUPT = "Interrupting presentation"
 
 

@@ -25,10 +25,8 @@ import pty
 import re
 import select
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -466,18 +464,13 @@ def main():
     parser.add_argument("--artifacts", help="folder for a screenshot and the logs, Orca's "
                                             "transcript among them, when a check fails")
     options = parser.parse_args()
-    signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)
-    if not os.access(options.program, os.X_OK):
-        print(f"FAIL: {options.program} is not an executable")
+    if not realwindow.script_start(options.program, options.artifacts):
         return 1
     if not os.access(options.orca, os.X_OK):
         print("SKIP: the screen reader Orca is not installed (Debian package orca)")
         return SKIPPED
-    if options.artifacts:
-        realwindow.remove_artifacts(options.artifacts)
-    work_dir = tempfile.mkdtemp(prefix="radix-screenreader-")
-    desktop = realwindow.Desktop(work_dir, options.artifacts)
-    desktop.program = os.path.abspath(options.program)
+    desktop = realwindow.new_desktop(options.program, options.artifacts, "radix-screenreader-")
+    work_dir = desktop.work_dir
     bus = AccessibilityBus(work_dir)
     orca = Orca(options.orca, work_dir)
     test = ScreenReaderTest(desktop, orca)

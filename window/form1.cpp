@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -343,6 +344,7 @@ void Form1::InitializeComponent() {
             &Form1::tabControl1_SelectedIndexChanged);
     connect(tabControl1, &QTabWidget::currentChanged, this, &Form1::focusPageInput);
     connect(btnConvert, &QPushButton::clicked, this, &Form1::btnConvert_Click);
+    addPageKeys();
 }
 
 // Creates the controls in the order of the window's tree, each parent before its children.
@@ -552,6 +554,30 @@ void Form1::focusPageInput() {
     QWidget* page = tabControl1->currentWidget();
     if (page->isAncestorOf(QApplication::focusWidget()))
         page->setFocus(Qt::TabFocusReason);
+}
+
+// Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before, from
+// any control of the window. QTabWidget takes these keys only from the controls it holds, and
+// Ctrl+PgDn and Ctrl+PgUp not at all (qtabwidget.cpp, Qt 6.4 to 6.11).
+void Form1::addPageKeys() {
+    const auto addPageKey = [this](const QKeySequence& keys, int step) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                [this, step] { showPageBeside(step); });
+    };
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+}
+
+// The page after (step 1) or before (step -1) the shown one, the last followed by the first. The
+// focus goes to the new page's input, except on the tab strip, where it stays.
+void Form1::showPageBeside(int step) {
+    const int count = tabControl1->count();
+    const bool onTabStrip = tabControl1->tabBar()->hasFocus();
+    tabControl1->setCurrentIndex((tabControl1->currentIndex() + step + count) % count);
+    if (!onTabStrip)
+        tabControl1->currentWidget()->setFocus(Qt::TabFocusReason);
 }
 
 void Form1::setWindowProperties() {

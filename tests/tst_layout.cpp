@@ -95,20 +95,19 @@ void checkRadioButton(const QRadioButton* button, QStringList& faults) {
                              .arg(text(room));
 }
 
-// What is cut of a group: a caption wider than its room or out of the group, or a control over
-// the caption or past the frame.
+// What is cut of a group: a caption past the group's edge, or a control over the caption or past
+// the frame. (The caption's room is the style's own measure of its text, drawn unclipped.)
 void checkGroup(const QGroupBox* group, QStringList& faults) {
     const QStyleOptionGroupBox option = GroupOption::of(group);
     const QStyle* style = group->style();
     const QRect caption =
         style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-    // Styles draw the caption unclipped and size its room to its ink, as Fusion does.
-    const int advance = group->fontMetrics().boundingRect(group->title()).width();
+    const int ink = group->fontMetrics().boundingRect(group->title()).width();
     const QString name = group->objectName();
-    if (caption.width() < advance || !group->rect().contains(caption))
-        faults << name + QStringLiteral(": caption \"%1\" is %2 wide, its room %3 in %4")
+    if (!group->rect().contains(caption) || caption.left() + ink > group->width())
+        faults << name + QStringLiteral(": caption \"%1\", %2 wide, at %3 in %4")
                              .arg(group->title())
-                             .arg(advance)
+                             .arg(ink)
                              .arg(text(caption), text(group->rect()));
     const QRect frame =
         style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);

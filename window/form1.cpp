@@ -435,7 +435,7 @@ void Form1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
         applyColours();
     // The design units follow the font, and what each control needs of its style with them.
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         placeControls();
 }
 
@@ -484,6 +484,8 @@ void Form1::keepNormalState(Qt::WindowState state) {
 
 // Where the design puts each control, in units, each grown where its style needs more room.
 void Form1::placeControls() {
+    // A style measures a control as it polished it: Breeze frames the text boxes only then.
+    ensurePolished();
     const platform::DesignUnits units(font());
     using Table = std::initializer_list<Designed>;
     for (const auto& page : widthIndicators()) {

@@ -23,8 +23,10 @@ public:
     int y(int units) const {
         return qRound(units * y_);
     }
+    // Each edge rounded on its own, so that controls the design puts side by side neither overlap
+    // nor leave a gap.
     QRect rect(int left, int top, int width, int height) const {
-        return {x(left), y(top), x(width), y(height)};
+        return {QPoint(x(left), y(top)), QPoint(x(left + width) - 1, y(top + height) - 1)};
     }
     QSize size(int width, int height) const {
         return {x(width), y(height)};

@@ -116,6 +116,21 @@ void TestScaledText::labelsKeepTheirRows() {
         QApplication::setFont(QFont(family, 10));
     }
     Form1 window;
+    auto* shown = driver::control<QRadioButton>(window, button);
+    auto* tabs = driver::control<QTabWidget>(window, QStringLiteral("tabControl1"));
+    tabs->setCurrentIndex(driver::pageOf(button));
+
+    // The same text in a plain radio button of its size hint, over the page's history, where it
+    // meets the device pixels as ours does: 20 logical pixels are whole device pixels at every
+    // scale in steps of a quarter. (A window of its own KWin 6.3 may give another size.)
+    QWidget* page = tabs->currentWidget();
+    auto* plain = new QRadioButton(shown->text(), page);
+    plain->setObjectName(QStringLiteral("plain ") + button);
+    plain->setFocusPolicy(Qt::NoFocus); // as ours, drawn without a focus frame
+    const QPoint offset = shown->mapTo(page, QPoint(0, 0));
+    plain->setGeometry(
+        QRect(QPoint(offset.x() % 20 + 20, offset.y() % 20 + 20), plain->sizeHint()));
+
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The compositor tells a surface its fractional scale once it is on an output: the first
@@ -124,23 +139,6 @@ void TestScaledText::labelsKeepTheirRows() {
         return shown.devicePixelRatioF() != std::ceil(shown.devicePixelRatioF());
     };
     QTRY_VERIFY2(fractional(window), qPrintable(QString::number(window.devicePixelRatioF())));
-    auto* shown = driver::control<QRadioButton>(window, button);
-    driver::control<QTabWidget>(window, QStringLiteral("tabControl1"))
-        ->setCurrentIndex(driver::pageOf(button));
-
-    // The same text in a plain radio button of its size hint, over the page's history, where it
-    // meets the device pixels as ours does: 20 logical pixels are whole device pixels at every
-    // scale in steps of a quarter. (A window of its own KWin 6.3 may give another size.)
-    QWidget* page =
-        driver::control<QTabWidget>(window, QStringLiteral("tabControl1"))->currentWidget();
-    auto* plain = new QRadioButton(shown->text(), page);
-    plain->setObjectName(QStringLiteral("plain ") + button);
-    plain->setFocusPolicy(Qt::NoFocus); // as ours, drawn without a focus frame
-    const QPoint offset = shown->mapTo(&window, QPoint(0, 0)) - page->mapTo(&window, QPoint(0, 0));
-    plain->setGeometry(
-        QRect(QPoint(offset.x() % 20 + 20, offset.y() % 20 + 20), plain->sizeHint()));
-    plain->show();
-    plain->raise();
     const Ink ours = Ink::of(shown);
     const Ink theirs = Ink::of(plain);
     qInfo("%s at scale %g: %d text rows (%d to %d of 0 to %d), a plain button %d (%d to %d of %d)",

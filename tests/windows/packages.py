@@ -602,7 +602,7 @@ class MsiDialogsTest(MsiTest):
                    if x_title == shown_title]
         self.check(windows, f"no X window {shown_title!r}:\n{self.d.describe()}")
         self.d.activate(windows[-1])
-        time.sleep(0.5)  # let it paint
+        self.d.wait_until_drawn(self.d.geometry(windows[-1]))
         return controls if title is not None else shown_title
 
     @staticmethod

@@ -135,8 +135,8 @@ void TestScaledText::labelsKeepTheirRows() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The compositor tells a surface its fractional scale once it is on an output: the first
     // frame may come before. (The output itself tells Qt the scale rounded up.)
-    auto fractional = [](const QWidget& shown) {
-        return shown.devicePixelRatioF() != std::ceil(shown.devicePixelRatioF());
+    auto fractional = [](const QWidget& widget) {
+        return widget.devicePixelRatioF() != std::ceil(widget.devicePixelRatioF());
     };
     QTRY_VERIFY2(fractional(window), qPrintable(QString::number(window.devicePixelRatioF())));
     const Ink ours = Ink::of(shown);

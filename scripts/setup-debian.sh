@@ -15,10 +15,14 @@ reproducible_packages="git diffoscope-minimal"
 test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
 dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
 adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev pkgconf"
-# Breeze for the style test, from Debian 13 on (Debian 12's is built for Qt 5).
+# Breeze for the style test, from Debian 13 on (Debian 12's is built for Qt 5); there too KWin:
+# on Wayland with kscreen-doctor, which sets its output's scale, for the test at 125 % (Qt 6.4
+# takes no fractional scale from a compositor), and on X11 with Breeze's title bars for the small
+# screen.
 # shellcheck source=/dev/null # the release's own file
 . /etc/os-release
-[ "${VERSION_CODENAME:-}" = bookworm ] || test_packages="$test_packages kde-style-breeze"
+[ "${VERSION_CODENAME:-}" = bookworm ] || test_packages="$test_packages kde-style-breeze \
+kwin-wayland libkscreen-bin kwin-x11 kwin-style-breeze"
 # scripts/screenshot.sh types with xdotool and takes the picture with ImageMagick's import.
 screenshot_packages="xvfb xauth xdotool imagemagick"
 # The Windows cross build and its tests under Wine, on Debian 13 or later: wixl makes the .msi and

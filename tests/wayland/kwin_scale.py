@@ -62,11 +62,10 @@ def main():
     parser.add_argument("--artifacts", help="folder for KWin's log when the suite fails")
     options = parser.parse_args()
     signal.signal(signal.SIGTERM, stop_on_sigterm)
-    for tool, package in ((options.kwin, "kwin-wayland"), (options.kscreen_doctor,
-                                                            "libkscreen-bin")):
+    for tool, name, package in ((options.kwin, "kwin_wayland", "kwin-wayland"),
+                                (options.kscreen_doctor, "kscreen-doctor", "libkscreen-bin")):
         if not tool or tool.endswith("NOTFOUND") or not os.access(tool, os.X_OK):
-            print(f"SKIP: {os.path.basename(tool) or package} is not installed (Debian package "
-                  f"{package})")
+            print(f"SKIP: {name} is not installed (Debian package {package})")
             return 77
 
     work_dir = tempfile.mkdtemp(prefix="radix-kwin-")

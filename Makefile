@@ -57,10 +57,10 @@ test-fuzz: setup-test
 	ctest --preset fuzz --parallel $(JOBS); status=$$?; \
 	    scripts/skipped-tests.py build/fuzz; exit $$status
 
-# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb. CPack (CMake 3.25 to 4.x)
-# gives the .deb's ar members the modes of its umask, where dpkg-deb writes 0644 whatever it is.
-package: setup-package build
-	umask 022 && cmake --build --preset $(PRESET) --target package
+# The Debian packages, binary and source, as Debian builds them: dpkg-buildpackage from debian/,
+# in build/deb/ (radix-convert_<version>_<arch>.deb, the .dsc and its tarballs, the .changes).
+package: setup-package
+	JOBS=$(JOBS) scripts/debian-package.sh build/deb
 
 # The package built twice, from two clones of the last commit in two folders, compared byte for
 # byte (scripts/check-reproducible.sh; about 2 minutes on 4 cores).
@@ -95,11 +95,11 @@ check-setup: setup-debian-root
 	scripts/debian-root.sh --fresh --for setup-run $(SUITE) make build JOBS=$(JOBS)
 	scripts/debian-root.sh --fresh --for setup-package $(SUITE) make package JOBS=$(JOBS)
 
-# The Debian package built on that release, copied to build/debian/.
+# The Debian packages built on that release, copied to build/debian/.
 package-debian: setup-debian-root
 	scripts/debian-root.sh $(SUITE) make package JOBS=$(JOBS)
 	mkdir -p build/debian
-	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/$(BUILD_DIR)/*.deb build/debian/
+	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/build/deb/radix-convert*_* build/debian/
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
 # builds once (about 8 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On

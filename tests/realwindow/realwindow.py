@@ -16,6 +16,7 @@ Every wait is bounded; every process started here is ended by its id when the te
 import argparse
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -175,7 +176,10 @@ class Desktop:
         env["DISPLAY"] = self.display_name
         runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.work_dir)
         env["XDG_RUNTIME_DIR"] = runtime
-        log_path = os.path.join(self.work_dir, label.replace(" ", "-") + LOG_SUFFIX)
+        # A label is free text, such as a program's path: its log's name keeps only the safe
+        # characters, so that the log stays in the work folder.
+        log_name = re.sub(r"[^A-Za-z0-9_.]+", "-", label).strip("-.") + LOG_SUFFIX
+        log_path = os.path.join(self.work_dir, log_name)
         with open(log_path, "wb") as log:
             process = subprocess.Popen([self.program] + arguments, env=env, cwd=self.work_dir,
                                        stdin=subprocess.DEVNULL, stdout=log,

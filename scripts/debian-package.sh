@@ -64,12 +64,22 @@ tar -C "$out" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner 
     --mode=u+w,go-w,a+rX --exclude="radix-convert-$upstream/debian" \
     -cf - "radix-convert-$upstream" | xz -6 --threads=1 >"$out/radix-convert_$upstream.orig.tar.xz"
 
+# For a stable release the build is a backport of unstable's source: the lintian overrides that
+# only unstable's lintian uses go, and this release's lintian is told that the source follows a
+# policy newer than it knows.
 if [ -n "$suffix" ]; then
+    overrides=$source/debian/source/lintian-overrides
+    sed -i "/^# Unstable's lintian only/,\$d" "$overrides"
+    {
+        echo "# Built for $distribution from unstable's source, which follows unstable's policy."
+        echo "radix-convert source: newer-standards-version"
+    } >>"$overrides"
     entry=$source/debian/changelog.release
     {
         echo "radix-convert ($version) $distribution; urgency=medium"
         echo
         echo "  * Rebuilt for ${PRETTY_NAME:-$ID $VERSION_ID}."
+        echo "  * Lintian overrides as this release's lintian needs them."
         echo
         echo " -- $(changelog_field Maintainer)  $(date -u -R -d "@$epoch")"
         echo

@@ -39,8 +39,13 @@ APT = ["apt-get", "-o", "DPkg::Lock::Timeout=120", "-y"]
 # compared. apt's and dpkg's own records change with every install; temporary folders and homes
 # are no part of the system.
 SYSTEM_FOLDERS = ("/etc", "/usr", "/var", "/opt", "/srv", "/boot")
+# With them go the records that apt and dpkg have others keep: AppStream's catalogue, which
+# apt-get update fetches beside the package lists, and man-db's index of the manual pages, which
+# dpkg's trigger renews after each package with one.
 RECORDS = ("/var/lib/dpkg", "/var/lib/apt", "/var/cache/apt", "/var/cache/debconf",
-           "/var/log/apt", "/var/log/dpkg.log", "/var/log/alternatives.log", "/var/tmp")
+           "/var/log/apt", "/var/log/dpkg.log", "/var/log/alternatives.log", "/var/tmp",
+           "/var/lib/swcatalog", "/var/lib/app-info", "/var/cache/swcatalog", "/var/cache/app-info",
+           "/var/cache/man")
 
 
 class Skip(Exception):
@@ -134,8 +139,9 @@ class PackageTest:
     def autopkgtest(self):
         """autopkgtest installs the package on this machine and runs debian/tests on it."""
         output = os.path.join(self.work_dir, "autopkgtest")
-        result = subprocess.run(self.root + ["autopkgtest", "--output-dir", output, self.changes,
-                                             "--", "null"],
+        # autopkgtest ships no compiled Python: run as root, it would write its own.
+        result = subprocess.run(self.root + ["env", "PYTHONDONTWRITEBYTECODE=1", "autopkgtest",
+                                             "--output-dir", output, self.changes, "--", "null"],
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True)
         summary = self.read_as_root(os.path.join(output, "summary"))
         if result.returncode != 0:

@@ -174,6 +174,7 @@ class Desktop:
                if not k.startswith("QT_") and k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
         env.update(qt_settings or {})
         env["DISPLAY"] = self.display_name
+        env["FONTCONFIG_FILE"] = self.fontconfig_file()
         runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.work_dir)
         env["XDG_RUNTIME_DIR"] = runtime
         # A label is free text, such as a program's path: its log's name keeps only the safe
@@ -187,6 +188,22 @@ class Desktop:
         program = Program(process, log_path, label)
         self.programs.append(program)
         return program
+
+    def fontconfig_file(self):
+        """The system's font configuration, with a font cache in the work folder first.
+
+        Run as root, fontconfig writes the caches of font folders that have none into the
+        system's /var/cache/fontconfig, its first writable cache folder; with the work folder's
+        listed first they go there, and the test writes nothing outside its own folders.
+        """
+        path = os.path.join(self.work_dir, "fonts.conf")
+        if not os.path.exists(path):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                        f'<fontconfig>\n  <cachedir>{os.path.join(self.work_dir, "fontconfig")}'
+                        '</cachedir>\n  <include ignore_missing="yes">/etc/fonts/fonts.conf'
+                        '</include>\n</fontconfig>\n')
+        return path
 
     def close(self):
         for program in self.programs:

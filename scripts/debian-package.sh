@@ -10,6 +10,9 @@
 # 1.0.0-1~ubuntu24.04. The stable release's build adds a changelog entry saying so, as a
 # backport does, to a copy of the project: the source package built is the one that was built.
 set -eu
+# Files made here get the modes of Debian's builds whatever the caller's umask, as
+# dpkg-buildpackage gives its own.
+umask 022
 project=$(cd "$(dirname "$0")/.." && pwd)
 changelog_field() { dpkg-parsechangelog -l "$project/debian/changelog" -S "$1"; }
 
@@ -47,9 +50,10 @@ if git -C "$project" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     # shellcheck disable=SC2016 # the inner script expands its own arguments
     (cd "$project" && git ls-files -z --cached --others --exclude-standard |
         xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-        tar --null -T - -cf -) | tar -xf - -C "$source"
+        tar --null -T - -cf -) | tar --no-same-permissions -xf - -C "$source"
 else
-    tar -C "$project" --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$source"
+    tar -C "$project" --exclude=./build --exclude=./.git -cf - . |
+        tar --no-same-permissions -xf - -C "$source"
 fi
 
 # The build's time: the stable release's changelog entry is dated then, and dpkg-buildpackage

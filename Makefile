@@ -1,5 +1,7 @@
 # The two everyday commands: `make run` opens the window, `make test` runs every test.
-# Both install what is missing first. CI builds with the preset that treats warnings as errors.
+# Both install what is missing first. A bare `make` lists the targets (`make help`).
+# CI builds with the preset that treats warnings as errors.
+.DEFAULT_GOAL := help
 PRESET ?= $(if $(CI),ci,default)
 BUILD_DIR := build/$(PRESET)
 # Builds and test runs use every core of the machine.
@@ -9,7 +11,33 @@ JOBS ?= $(shell nproc)
 BENCHMARKS ?= OFF
 check bench: BENCHMARKS = ON
 
-.PHONY: setup setup-package setup-test build run test check test-asan test-fuzz bench format package
+.PHONY: help setup setup-package setup-test build build-app run test check test-asan test-fuzz \
+    bench format package
+
+help:
+	@echo 'Everyday:'
+	@echo '  make run          build the program alone (no tests) and open its window'
+	@echo '  make test         every test: the suites, again under the sanitizers, a minute of fuzzing'
+	@echo '  make check        only the normal build'"'"'s suites and the format check (about half a minute)'
+	@echo '  make build        build the program and the test suites, without running anything'
+	@echo '  make package      the Debian package, $(BUILD_DIR)/radix-convert_<version>_<arch>.deb'
+	@echo 'More:'
+	@echo '  make bench        run the benchmarks and print their figures'
+	@echo '  make format       rewrite the C++ files as clang-format writes them'
+	@echo '  make test-asan    the suites under AddressSanitizer and UndefinedBehaviorSanitizer'
+	@echo '  make test-fuzz    the number-text fuzzer for a minute'
+	@echo '  make check-reproducible   build the .deb twice and compare the bytes'
+	@echo '  make test-debian SUITE=trixie     make test in a root of another release (bookworm, trixie, sid)'
+	@echo '  make package-debian SUITE=trixie  that release'"'"'s package, copied to build/debian/'
+	@echo '  make check-setup SUITE=trixie     make build and make package, each with only its own packages'
+	@echo 'Windows (cross-built, tested under Wine):'
+	@echo '  make test-windows     build radix-convert.exe and the suites, run them under Wine'
+	@echo '  make package-windows  the zip and the installer in build/windows/package/'
+	@echo '  make check-reproducible-windows   build the zip twice and compare the bytes'
+	@echo 'Set-up only (install the missing Debian packages):'
+	@echo '  make setup, setup-package, setup-test, setup-reproducible, setup-debian-root, setup-windows'
+	@echo 'Variables: JOBS=4 (default: every core), CI=true (the ci build, warnings are errors).'
+	@echo 'More in README.md and docs/.'
 
 # Reproducible builds: the times that the build writes into the programs (rcc's file times, the
 # Windows program's link time) and the packages (their files' times) are the last commit's, unless
@@ -31,10 +59,15 @@ build: setup
 	cmake --preset $(PRESET) -DRADIX_BUILD_BENCHMARKS=$(BENCHMARKS)
 	cmake --build --preset $(PRESET) --parallel $(JOBS)
 
+# Only the program, in the same build folder: running it needs none of the tests.
+build-app: setup
+	cmake --preset $(PRESET) -DRADIX_BUILD_BENCHMARKS=$(BENCHMARKS)
+	cmake --build --preset $(PRESET) --parallel $(JOBS) --target radix-convert
+
 # Without a display there is no window to open: say so before installing or building anything.
 run:
 	@scripts/run-window.sh --check-display $(BUILD_DIR)
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build-app
 	@scripts/run-window.sh $(BUILD_DIR)
 
 # Every test: the normal build's suites, the same under the sanitizers, and a minute of fuzzing.
@@ -76,7 +109,7 @@ bench: setup-test build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-# Every test, as the README runs them (CI=true make test), on another Debian release: in a
+# Every test (CI=true make test, as CI runs them here) on another Debian release: in a
 # minimal root of it that scripts/debian-root.sh makes once with mmdebstrap in the cache and keeps,
 # with what the tests install in it. It needs root (chroot) or unprivileged user namespaces, and
 # says so. SUITE is bookworm, trixie or sid (or 12, 13, unstable). The build stays in the root:
@@ -102,7 +135,7 @@ package-debian: setup-debian-root
 	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/build/deb/radix-convert*_* build/debian/
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
-# builds once (about 8 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On
+# builds once (about 11 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On
 # Debian 13 or later it all runs here. On Debian 12 it runs in a Debian 13 root of its own
 # (scripts/debian-root.sh --for windows), which keeps the build and the cached Qt, and which no
 # other command installs into, so its set-up list is the only one it has; make package-windows copies

@@ -1,4 +1,5 @@
 #include "platform/application.h"
+#include "qtfixes/install.h"
 #include "window/form1.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ int main(int, char**) {
     // window exists, rather than left to whatever the program file happens to be called.
     QApplication::setDesktopFileName(QStringLiteral(RADIX_APP_ID));
     QApplication::setApplicationName(QStringLiteral("radix-convert"));
-    platform::initializeApplication();
+    qtfixes::install();
 
     // Whatever the toolkit queued while starting is handled before the window is built.
     platform::DoEvents();

@@ -11,7 +11,7 @@
 #include "bench/startup/bare_window.h"
 #include "conversion/conversion.h"
 #include "platform/inputerror.h"
-#include "platform/numbertext.h"
+#include "platform/newline.h"
 #include "platform/textbox.h"
 #include "window/form1.h"
 

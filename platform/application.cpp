@@ -1,13 +1,12 @@
 #include "platform/application.h"
 
-#include "platform/accessible.h"
-#include "platform/windowstyle.h"
-
 #include <QApplication>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -16,6 +15,31 @@ namespace platform {
 
 namespace {
 QList<std::tuple<QtMsgType, QString, QString>> heldMessages;
+
+// Whether Qt found a platform plugin that could not reach its display server. These are the
+// X11 and Wayland plugins' own words (qxcbconnection.cpp, qwaylanddisplay.cpp, Qt 6.4 to 6.11).
+bool noDisplayReached() {
+    return std::any_of(heldMessages.cbegin(), heldMessages.cend(), [](const auto& held) {
+        const QString& message = std::get<2>(held);
+        return message.contains(QLatin1String("could not connect to display")) ||
+               message.contains(QLatin1String("Failed to create wl_display"));
+    });
+}
+
+// Qt's own reason in one or two lines: the first and the last thing its platform plugin loader
+// said (such as a library the plugin needs, then the plugin that failed), or else the first line
+// of its fatal message.
+QString startFailure(const QString& fatal) {
+    QStringList said;
+    for (const auto& [type, category, message] : std::as_const(heldMessages))
+        if (category.startsWith(QLatin1String("qt.qpa")))
+            said << message.trimmed();
+    if (said.isEmpty())
+        return fatal.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (said.size() == 1 || said.first() == said.last())
+        return said.first();
+    return said.first() + QLatin1String("\nradix-convert: ") + said.last();
+}
 } // namespace
 
 DisplayRequired::DisplayRequired()
@@ -28,9 +52,13 @@ DisplayRequired::~DisplayRequired() {
 void DisplayRequired::hold(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
     if (type == QtFatalMsg) {
-        std::fputs("radix-convert: there is no display to open the window on; it needs an X11 or "
-                   "Wayland desktop session.\n",
-                   stderr);
+        if (noDisplayReached())
+            std::fputs("radix-convert: there is no display to open the window on; it needs an "
+                       "X11 or Wayland desktop session.\n",
+                       stderr);
+        else
+            std::fprintf(stderr, "radix-convert: the window cannot open: %s\n",
+                         qUtf8Printable(startFailure(message)));
         // Not exit(): the application object is half made, and nothing needs cleaning up.
         std::_Exit(1);
     }
@@ -48,12 +76,6 @@ void DisplayRequired::opened() {
         qt_message_output(type, context, message);
     }
     heldMessages.clear();
-}
-
-void initializeApplication() {
-    installAccessibleInterfaces();
-    // Over the style Qt chose for the desktop; the application owns it from now on.
-    QApplication::setStyle(new WindowStyle);
 }
 
 void DoEvents() {

@@ -8,10 +8,11 @@ class QWidget;
 
 namespace platform {
 
-// Without a display to open the window on (no X11 or Wayland session), Qt prints a paragraph on
-// platform plugins and aborts while the application object is made. From construction to
-// opened(), such a failure instead says so in one line and ends the program with status 1; what
-// Qt says meanwhile is held back, and passed on by opened() once a display has opened.
+// Without a display to open the window on (no X11 or Wayland session), or without a platform
+// plugin that loads, Qt prints a paragraph on platform plugins and aborts while the application
+// object is made. From construction to opened(), such a failure instead says in one line that
+// there is no display, or where there is one, Qt's own reason, and ends the program with status
+// 1; what Qt says meanwhile is held back, and passed on by opened() once a display has opened.
 class DisplayRequired {
 public:
     DisplayRequired();
@@ -26,10 +27,6 @@ private:
 
     QtMessageHandler previous_ = nullptr;
 };
-
-// Installs what the program needs of every application object, once it exists: the accessible
-// interfaces of platform/accessible.h and the style of platform/windowstyle.h.
-void initializeApplication();
 
 // Processes the events that are already waiting, once.
 void DoEvents();

@@ -78,10 +78,4 @@ void ToString(qint64 value, int radix, QString& text);
 
 } // namespace Convert
 
-namespace Environment {
-// The history's line separator. Qt's text boxes keep their lines apart with a line feed on every
-// system, so that is what a line ends with here too.
-inline constexpr QChar NewLine = u'\n';
-} // namespace Environment
-
 } // namespace platform

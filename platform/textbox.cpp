@@ -1,6 +1,6 @@
 #include "platform/textbox.h"
 
-#include "platform/numbertext.h"
+#include "platform/newline.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -10,7 +10,7 @@ namespace platform {
 
 // A multi-line plain-text box: whole text read and set, cheap appending, upper-case casing, and a
 // selection hidden without the focus. Set text through setText and appendText, which know the
-// casing; assistive clients go through platform/accessible.h, under the same rules.
+// casing; assistive clients go through qtfixes/accessible.h, under the same rules.
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
 

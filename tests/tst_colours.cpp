@@ -1,7 +1,7 @@
 // The window's colours as painted under the style's theme, a dark one and every qt6ct scheme:
 // the history reads, both input boxes look alike, and a hidden selection never shows.
 #include "platform/textbox.h"
-#include "platform/windowstyle.h"
+#include "qtfixes/windowstyle.h"
 #include "styleanimation.h"
 #include "wcag.h"
 #include "window/form1.h"
@@ -370,7 +370,7 @@ void TestColours::windowsStylesShowTheWindow() {
     QFETCH(QString, style);
     if (style.isEmpty())
         QSKIP("Qt's Windows styles are installed in the Windows build only");
-    QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create(style)));
+    QApplication::setStyle(new qtfixes::WindowStyle(QStyleFactory::create(style)));
     const auto fusionAgain = qScopeGuard([this] {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QApplication::setPalette(stylePalette_);

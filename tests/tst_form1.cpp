@@ -1,9 +1,10 @@
 #include "modalbox.h"
-#include "platform/accessible.h"
 #include "platform/application.h"
 #include "platform/inputerror.h"
 #include "platform/textbox.h"
-#include "platform/windowstyle.h"
+#include "qtfixes/accessible.h"
+#include "qtfixes/install.h"
+#include "qtfixes/windowstyle.h"
 #include "window/form1.h"
 #include "windowdriver.h"
 
@@ -172,6 +173,8 @@ private slots:
     void typingStartsInTheDecimalInput();
     void pageChangeByKeyFocusesTheNewInput_data();
     void pageChangeByKeyFocusesTheNewInput();
+    void pageKeysWorkFromEveryControl_data();
+    void pageKeysWorkFromEveryControl();
     void allFourArrowKeysMoveInAToGroup_data();
     void allFourArrowKeysMoveInAToGroup();
     void assistiveClientsSeeTheWindowAsDesigned();
@@ -242,7 +245,7 @@ private:
 };
 
 void TestForm1::initTestCase() {
-    platform::initializeApplication();
+    qtfixes::install();
 }
 
 void TestForm1::init() {
@@ -845,6 +848,51 @@ void TestForm1::pageChangeByKeyFocusesTheNewInput() {
     QCOMPARE(QApplication::focusWidget(), control(expected));
 }
 
+// The page keys work wherever the focus is, the Convert! button included, and wrap around.
+void TestForm1::pageKeysWorkFromEveryControl_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("step");
+
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl << 1;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Tab) << ctrlShift << -1;
+    QTest::newRow("Ctrl+Shift+Tab as X11 sends it") << int(Qt::Key_Backtab) << ctrlShift << -1;
+    QTest::newRow("Ctrl+PgDn") << int(Qt::Key_PageDown) << ctrl << 1;
+    QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << ctrl << -1;
+}
+
+void TestForm1::pageKeysWorkFromEveryControl() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, step);
+
+    auto* tabs = get<QTabWidget>("tabControl1");
+    QTabBar* strip = tabs->findChild<QTabBar*>();
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        const QList<QWidget*> controls = window_->findChildren<QWidget*>();
+        for (QWidget* control : controls) {
+            if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisible() ||
+                !control->isEnabled() || control->focusProxy())
+                continue;
+            tabs->setCurrentIndex(page);
+            control->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), control);
+
+            QTest::keyClick(control, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            const int expected = (page + step + tabs->count()) % tabs->count();
+            QVERIFY2(tabs->currentIndex() == expected,
+                     qPrintable(control->objectName() + " on page " + QString::number(page)));
+            QWidget* focus =
+                control == strip ? strip : get(QLatin1String(driver::pages[expected].input));
+            QVERIFY2(QApplication::focusWidget() == focus,
+                     qPrintable(control->objectName() + " on page " + QString::number(page)));
+        }
+    }
+}
+
 void TestForm1::tabMovesThroughEachPageInOrder() {
     QFETCH(int, page);
     QFETCH(QStringList, order);
@@ -1316,7 +1364,7 @@ void TestForm1::anOpenBoxHoldsEveryClientAction() {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
             else
                 QVERIFY(strip->selectionInterface()->select(tab) !=
-                        platform::isHeldByModalBox(tabs));
+                        qtfixes::isHeldByModalBox(tabs));
 #endif
             return;
         }
@@ -1444,9 +1492,9 @@ void TestForm1::groupFramesClearTheirControls_data() {
 
 void TestForm1::groupFramesClearTheirControls() {
     QFETCH(QString, style);
-    QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create(style)));
+    QApplication::setStyle(new qtfixes::WindowStyle(QStyleFactory::create(style)));
     const auto fusionAgain = qScopeGuard(
-        [] { QApplication::setStyle(new platform::WindowStyle(QStyleFactory::create("Fusion"))); });
+        [] { QApplication::setStyle(new qtfixes::WindowStyle(QStyleFactory::create("Fusion"))); });
     auto* tabs = get<QTabWidget>("tabControl1");
     for (int page = 0; page < tabs->count(); ++page) {
         tabs->setCurrentIndex(page);

@@ -1,7 +1,7 @@
 // The window under every installed style and several scales (QT_SCALE_FACTOR), as the screen
 // shows it: each box's frame as whole as a plain text box's, and no selection without the focus.
 #include "platform/textbox.h"
-#include "platform/windowstyle.h"
+#include "qtfixes/windowstyle.h"
 #include "styleanimation.h"
 #include "window/form1.h"
 #include "windowdriver.h"
@@ -169,7 +169,7 @@ void TestStyles::init() {
     if (!base)
         QSKIP(qPrintable(style + QStringLiteral(" is not installed: ") +
                          QStyleFactory::keys().join(QStringLiteral(", ")) + " are"));
-    QApplication::setStyle(new platform::WindowStyle(base));
+    QApplication::setStyle(new qtfixes::WindowStyle(base));
     plainStyle_ = QStyleFactory::create(style);
 }
 

@@ -1,11 +1,12 @@
 #include "window/form1.h"
 
-#include "platform/accessible.h"
 #include "platform/designunits.h"
 #include "platform/inputerror.h"
+#include "platform/newline.h"
 #include "platform/numbertext.h"
 #include "platform/radiobutton.h"
 #include "platform/textbox.h"
+#include "qtfixes/accessible.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -226,6 +228,7 @@ void Form1::InitializeComponent() {
             &Form1::tabControl1_SelectedIndexChanged);
     connect(tabControl1, &QTabWidget::currentChanged, this, &Form1::focusPageInput);
     connect(btnConvert, &QPushButton::clicked, this, &Form1::btnConvert_Click);
+    addPageKeys();
 }
 
 // Creates the controls in the order of the window's tree, each parent before its children.
@@ -407,6 +410,30 @@ void Form1::focusPageInput() {
         page->setFocus(Qt::TabFocusReason);
 }
 
+// Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before, from
+// any control of the window. QTabWidget takes these keys only from the controls it holds, and
+// Ctrl+PgDn and Ctrl+PgUp not at all (qtabwidget.cpp, Qt 6.4 to 6.11).
+void Form1::addPageKeys() {
+    const auto addPageKey = [this](const QKeySequence& keys, int step) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                [this, step] { showPageBeside(step); });
+    };
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+}
+
+// The page after (step 1) or before (step -1) the shown one, the last followed by the first. The
+// focus goes to the new page's input, except on the tab strip, where it stays.
+void Form1::showPageBeside(int step) {
+    const int count = tabControl1->count();
+    const bool onTabStrip = tabControl1->tabBar()->hasFocus();
+    tabControl1->setCurrentIndex((tabControl1->currentIndex() + step + count) % count);
+    if (!onTabStrip)
+        tabControl1->currentWidget()->setFocus(Qt::TabFocusReason);
+}
+
 void Form1::setWindowProperties() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Convert!"));
@@ -477,7 +504,7 @@ const Form1::Direction* Form1::checkedDirection() const {
 
 void Form1::btnConvert_Click() {
     // An open error box holds keys and clicks, not an assistive client's press.
-    if (platform::isHeldByModalBox(this))
+    if (qtfixes::isHeldByModalBox(this))
         return;
     const Direction* direction = checkedDirection();
     if (!direction) {
@@ -508,13 +535,13 @@ void Form1::btnConvert_Click() {
 // growing told selection; Orca 48 reads no box without the focus, so from 6.8 it is announced.
 void Form1::announceResult(const QString& spoken, const QRadioButton* widthBefore) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    platform::announce(this, spoken);
+    qtfixes::announce(this, spoken);
 #else
     Q_UNUSED(spoken)
 #endif
     if (const QRadioButton* width = shownWidth(); width != widthBefore)
-        platform::announce(this,
-                           groupBoxFromDecBitWidth->title() + QStringLiteral(": ") + width->text());
+        qtfixes::announce(this,
+                          groupBoxFromDecBitWidth->title() + QStringLiteral(": ") + width->text());
 }
 
 // The input-error box over this window, for the steps that read the input.

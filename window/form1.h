@@ -47,6 +47,8 @@ private:
     void btnConvert_Click();
     void tabControl1_SelectedIndexChanged();
     void focusPageInput();
+    void addPageKeys();
+    void showPageBeside(int step);
     void display(const QString& input, const QString& output, platform::TextBox* destination);
     void focusBottom(platform::TextBox* txtBox);
     bool findBitWidth(const QString& input);

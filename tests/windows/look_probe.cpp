@@ -12,6 +12,7 @@
 // name, it also keeps the screen with the input focused there as a PNG, to look at.
 #include "platform/application.h"
 #include "platform/textbox.h"
+#include "qtfixes/install.h"
 #include "wcag.h"
 #include "window/form1.h"
 #include "windowdriver.h"
@@ -169,7 +170,7 @@ Sides contrasting(const Screen& screen, const QWidget* box, const QColor& backgr
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    platform::initializeApplication();
+    qtfixes::install();
     Form1 window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))

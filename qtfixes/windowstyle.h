@@ -1,4 +1,4 @@
-// platform: what the window needs of whatever style draws it, as a proxy over that style.
+// qtfixes: what the window needs of whatever style draws it, as a proxy over that style.
 #pragma once
 
 #include <QProxyStyle>
@@ -6,7 +6,7 @@
 class QStyleOptionFrame;
 class QStyleOptionGroupBox;
 
-namespace platform {
+namespace qtfixes {
 
 // The desktop's style (or the one given), changed where the window needs it:
 // - a group's frame line runs through the middle of its caption, as on Windows;
@@ -43,4 +43,4 @@ private:
     bool over(const char* style) const;
 };
 
-} // namespace platform
+} // namespace qtfixes

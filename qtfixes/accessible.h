@@ -1,4 +1,4 @@
-// platform: what assistive clients (screen readers, over AT-SPI or UI Automation) are told of the
+// qtfixes: what assistive clients (screen readers, over AT-SPI or UI Automation) are told of the
 // windows and text boxes, and what they may do to them.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace qtfixes {
 
 // Installs the program's accessible interfaces: a top-level plain widget is a frame named by its
 // title; a tab control's pages are named panels, its stack layout only; a widget with a focus
@@ -23,4 +23,4 @@ bool isHeldByModalBox(const QWidget* widget);
 // would. The window must be a top-level plain widget.
 void announce(QWidget* window, const QString& message);
 
-} // namespace platform
+} // namespace qtfixes

@@ -1,4 +1,4 @@
-#include "platform/windowstyle.h"
+#include "qtfixes/windowstyle.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace qtfixes {
 
 namespace {
 
@@ -237,4 +237,4 @@ bool WindowStyle::eventFilter(QObject* watched, QEvent* event) {
     return QProxyStyle::eventFilter(watched, event);
 }
 
-} // namespace platform
+} // namespace qtfixes

@@ -1,4 +1,4 @@
-#include "platform/accessible.h"
+#include "qtfixes/accessible.h"
 
 #include "platform/radiobutton.h"
 #include "platform/textbox.h"
@@ -15,7 +15,10 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-namespace platform {
+namespace qtfixes {
+
+using platform::RadioButton;
+using platform::TextBox;
 
 namespace {
 
@@ -640,4 +643,4 @@ void installAccessibleInterfaces() {
     QAccessible::installFactory(&accessibleInterface);
 }
 
-} // namespace platform
+} // namespace qtfixes

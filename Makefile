@@ -20,13 +20,13 @@ help:
 	@echo '  make test         every test: the suites, again under the sanitizers, a minute of fuzzing'
 	@echo '  make check        only the normal build'"'"'s suites and the format check (about half a minute)'
 	@echo '  make build        build the program and the test suites, without running anything'
-	@echo '  make package      the Debian package, $(BUILD_DIR)/radix-convert_<version>_<arch>.deb'
+	@echo '  make package      the Debian packages, binary and source, in build/deb/'
 	@echo 'More:'
 	@echo '  make bench        run the benchmarks and print their figures'
 	@echo '  make format       rewrite the C++ files as clang-format writes them'
 	@echo '  make test-asan    the suites under AddressSanitizer and UndefinedBehaviorSanitizer'
 	@echo '  make test-fuzz    the number-text fuzzer for a minute'
-	@echo '  make check-reproducible   build the .deb twice and compare the bytes'
+	@echo '  make check-reproducible   build the Debian packages twice and compare the bytes'
 	@echo '  make test-debian SUITE=trixie     make test in a root of another release (bookworm, trixie, sid)'
 	@echo '  make package-debian SUITE=trixie  that release'"'"'s package, copied to build/debian/'
 	@echo '  make check-setup SUITE=trixie     make build and make package, each with only its own packages'
@@ -95,8 +95,8 @@ test-fuzz: setup-test
 package: setup-package
 	JOBS=$(JOBS) scripts/debian-package.sh build/deb
 
-# The package built twice, from two clones of the last commit in two folders, compared byte for
-# byte (scripts/check-reproducible.sh; about 2 minutes on 4 cores).
+# The packages built twice, from two clones of the last commit in two folders, compared byte for
+# byte (scripts/check-reproducible.sh; about a minute on 4 cores).
 .PHONY: setup-reproducible check-reproducible
 setup-reproducible:
 	@scripts/setup-debian.sh reproducible

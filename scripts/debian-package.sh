@@ -56,8 +56,8 @@ else
         tar --no-same-permissions -xf - -C "$source"
 fi
 
-# The build's time: the stable release's changelog entry is dated then, and dpkg-buildpackage
-# takes the newest entry's date as every packaged file's time.
+# The packaged files' time, which dpkg-buildpackage takes from the newest changelog entry: on
+# unstable the committed entry's date; a stable release's entry is dated at the build's time.
 epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
 [ -n "$suffix" ] || epoch=$(changelog_field Timestamp)
 export SOURCE_DATE_EPOCH="$epoch"

@@ -62,9 +62,10 @@ epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
 [ -n "$suffix" ] || epoch=$(changelog_field Timestamp)
 export SOURCE_DATE_EPOCH="$epoch"
 
-# The upstream tarball, without debian/, the same bytes from the same files wherever they lie:
-# sorted, one time and owner, the modes of a 022 umask.
-tar -C "$out" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+# The upstream tarball, without debian/, the same bytes from the same files wherever they lie and
+# for whichever release: sorted, with the committed changelog entry's time, one owner and the
+# modes of a 022 umask.
+tar -C "$out" --sort=name --mtime="@$(changelog_field Timestamp)" --owner=0 --group=0 --numeric-owner \
     --mode=u+w,go-w,a+rX --exclude="radix-convert-$upstream/debian" \
     -cf - "radix-convert-$upstream" | xz -6 --threads=1 >"$out/radix-convert_$upstream.orig.tar.xz"
 

@@ -54,8 +54,9 @@ void TextBox::selectAllByProgram() {
         QPlainTextEdit::selectAll();
         return;
     }
-    // QTextLayout::draw clips each shown line of a selection to paths, even one drawn in hidden
-    // colours (qtextlayout.cpp, Qt 6.4 to 6.11): without the focus a caret waits at the end.
+    // Qt clips every shown line of a selection to paths as it paints, even a selection drawn in
+    // hidden colours (QTextLayout::draw, Qt 6.4 to 6.11), which is slow. So without the focus the
+    // box keeps a plain caret at the end, and selects everything when it takes the focus.
     selectAllOnFocus_ = true;
     QTextCursor caret = textCursor();
     const bool hadSelection = caret.hasSelection();
@@ -63,7 +64,8 @@ void TextBox::selectAllByProgram() {
         caret.movePosition(QTextCursor::End);
         setTextCursor(caret);
     }
-    // Qt tells a change only of the real selection; the told one grew.
+    // Qt tells clients only of changes to the box's real selection; the selection they are told
+    // of grew, so it is told here.
     if (!hadSelection) {
         const auto [start, end] = selectionForAssistiveClients();
         QAccessibleTextSelectionEvent told(this, start, end);
@@ -180,7 +182,8 @@ void TextBox::scrollToCaret() {
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
-    // A select-all over the program's changes nothing in the box, yet is the user's, told whole.
+    // Ctrl+A over the program's own select-all changes nothing in the box, but the selection is
+    // the user's from now on, and clients are told it whole.
     if (event->matches(QKeySequence::SelectAll))
         selectionChangedByUser();
     const QString text = event->text();

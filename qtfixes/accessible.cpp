@@ -154,7 +154,8 @@ void sendAnnouncement(QWidget* window, const QString& message) {
 #else
 using TopLevelAccessible = WindowAccessible;
 
-// Sent with no client too: Qt's bridges drop it, an update handler hears it.
+// Sent even when no screen reader listens: Qt's bridges then drop it, and a test's update
+// handler still hears it.
 void sendAnnouncement(QWidget* window, const QString& message) {
     QAccessibleAnnouncementEvent event(window, message);
     QAccessible::updateAccessibility(&event);
@@ -181,7 +182,8 @@ public:
     }
 };
 
-// A text without its mnemonic '&', as Qt's unexported qt_accStripAmp reads it.
+// A text without its mnemonic '&', "&&" read as one '&'. Mirrors qt_accStripAmp
+// (qaccessiblewidget.cpp, 6.4 to 6.11), which Qt does not export; compare on a Qt upgrade.
 QString withoutMnemonicMark(const QString& text) {
     QString read;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -192,11 +194,16 @@ QString withoutMnemonicMark(const QString& text) {
     return read;
 }
 
-// Qt's button and tab strip interfaces (simplewidgets.cpp, complexwidgets.cpp, 6.4 to 6.11) toggle,
-// focus and change the page behind a modal box, which no widget can refuse, and are not exported:
-// the three below tell these controls as Qt does, actions held. They go once Qt holds them.
+// Qt's button and tab strip interfaces toggle, focus and change the page behind a modal box, which
+// no widget can refuse, and Qt does not export them to build on. The three below are copies of
+// them that hold their actions while a modal box is open. They go once Qt holds them itself, which
+// the test qtsOwnButtonsActBehindAnOpenBox (tests/accessibility/tst_accessible.cpp) shows.
 
-// A radio button: named by its text, checkable, toggled by its action.
+// A copy of QAccessibleButton (simplewidgets.cpp in qtbase src/widgets/accessible/, Qt 6.4 to
+// 6.11) for a radio button: named by its text, checkable, toggled by its action. It differs in
+// doAction, held behind a modal box, and rect, the button's own click area. It leaves out what
+// the program's buttons lack: mnemonics, menus, the default button. On a Qt upgrade, compare its
+// members with QAccessibleButton's.
 class RadioButtonAccessible : public HeldWidgetAccessible {
 public:
     explicit RadioButtonAccessible(RadioButton* button)
@@ -248,7 +255,11 @@ private:
     }
 };
 
-// One tab of a tab strip: a page tab named by its text, pressed to show its page.
+// A copy of QAccessibleTabButton (complexwidgets.cpp in qtbase src/widgets/accessible/, Qt 6.4
+// to 6.11): one tab of a tab strip, named by its text, pressed to show its page. It differs in
+// doAction, held behind a modal box, and isValid, which cannot reach Qt's private "strip being
+// destroyed" flag. It leaves out the mnemonic. On a Qt upgrade, compare its members with
+// QAccessibleTabButton's.
 class TabAccessible : public LeafAccessible, public QAccessibleActionInterface {
 public:
     TabAccessible(QTabBar* tabs, int index)
@@ -329,7 +340,8 @@ public:
     }
 
 private:
-    // Qt 6.11 asks a tab whether it is valid as its strip is destroyed: held plain, cast checked.
+    // Qt 6.11 asks a tab whether it is valid while its strip is being destroyed. So the strip is
+    // kept as a plain QObject, and the cast to QTabBar fails once QTabBar's part of it is gone.
     QTabBar* tabs() const {
         return qobject_cast<QTabBar*>(strip_.data());
     }
@@ -338,8 +350,11 @@ private:
     int index_;
 };
 
-// A tab strip: a page tab list named after the page shown; its tabs, then two scroll buttons.
-// Qt 6.5 gave tab strips selection: the 6.5 guards go with Debian 12 (Qt 6.4).
+// A copy of QAccessibleTabBar (complexwidgets.cpp in qtbase src/widgets/accessible/, Qt 6.4 to
+// 6.11): a page tab list named after the page shown; its tabs, then two scroll buttons. It
+// differs in select, held behind a modal box, and finds the scroll buttons by their object names,
+// as Qt's private members are out of reach. On a Qt upgrade, compare its members with
+// QAccessibleTabBar's. Qt 6.5 gave tab strips selection: the 6.5 guards go with Debian 12 (Qt 6.4).
 class TabBarAccessible : public HeldWidgetAccessible
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     ,

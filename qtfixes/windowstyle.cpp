@@ -17,8 +17,10 @@ namespace qtfixes {
 
 namespace {
 
-// Less a pixel where the right or bottom side ends inside a device pixel: windowsvista draws a
-// part scaled and rounded past it, cut off at 125 % (qwindowsvistastyle.cpp 6.8). Goes when not.
+// The rectangle a pixel smaller on the right or at the bottom where that side ends inside a
+// device pixel. At 125 % windowsvista scales a frame and rounds it past that side, where it is cut
+// off (qwindowsvistastyle.cpp 6.8, the Qt built for Windows). On a Qt upgrade, build without it: if
+// look_probe under Wine still finds the group frames whole at 125 %, it goes.
 QRect withinWholePixels(const QRect& rect, const QPainter* painter) {
     const QRectF device = painter->deviceTransform().mapRect(QRectF(rect));
     auto whole = [](qreal position) { return std::abs(position - std::round(position)) < 0.01; };
@@ -61,19 +63,22 @@ void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* pa
     frame.rect = subControlRect(CC_GroupBox, &group, SC_GroupBoxFrame, widget);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // Fusion draws the frame this much lower (qfusionstyle.cpp 6.4; 6.8 does not). Goes with 6.4.
-    if (over("fusion"))
+    if (over("fusion")) {
+        constexpr int fusionGroupBoxTopMargin = 3; // groupBoxTopMargin in qfusionstyle.cpp 6.4
         frame.rect.setTop(frame.rect.top() -
                           std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
                                    group.fontMetrics.height()) -
-                          3);
+                          fusionGroupBoxTopMargin);
+    }
 #endif
     const QRect caption = subControlRect(CC_GroupBox, &group, SC_GroupBoxLabel, widget);
     const int gap = group.fontMetrics.averageCharWidth() / 2;
     painter->save();
     painter->setClipRegion(QRegion(group.rect) - caption.adjusted(-gap, 0, gap, 0),
                            Qt::IntersectClip);
-    // Breeze replaces the clip to paint under the caption (breezestyle.cpp, Breeze 6.3): drawn
-    // apart, it keeps to ours. Goes when Breeze keeps the clip.
+    // Breeze replaces the painter's clip with its own to paint under the caption (breezestyle.cpp,
+    // Breeze 6.3). Drawn first on a picture of its own, the frame keeps to our clip. Goes when
+    // Breeze keeps the clip it is given.
     if (over("breeze"))
         painter->drawPixmap(group.rect.topLeft(), drawnApart(frame, group.rect, painter, widget));
     else
@@ -150,8 +155,9 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     if (element == PE_IndicatorRadioButton && button && !(button->state & State_Enabled) &&
         (over("windows11") || over("windowsvista"))) {
-        // windows11 moves the mark in only in an enabled button (qwindows11style.cpp 6.8) and
-        // windowsvista draws it faint: drawn as enabled. Goes when both show it.
+        // A disabled width indicator must still show its check: windows11 moves the mark into
+        // place only in an enabled button (qwindows11style.cpp 6.8), and windowsvista draws it
+        // faint. So it is drawn as if enabled. Goes when both show a disabled button's check.
         QStyleOptionButton enabled = *button;
         enabled.state |= State_Enabled;
         QProxyStyle::drawPrimitive(element, &enabled, painter, widget);
@@ -167,14 +173,15 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     // windows11 underlines QLineEdit and QTextEdit, not QPlainTextEdit (qwindows11style.cpp 6.8);
-    // on a light window that line is the frame. Goes when it does.
+    // on a light window that line is the frame. On a Qt upgrade, build without it: if look_probe
+    // under Wine still finds the unfocused input box's outline, it goes.
     if (element == PE_Frame && frame && frame->frameShape != QFrame::NoFrame &&
         qobject_cast<const QPlainTextEdit*>(widget) && over("windows11")) {
         const QColor unfocused = darkScheme() ? QColor(0xa0, 0xa0, 0xa0) : QColor(0x80, 0x80, 0x80);
         painter->save();
         painter->setPen(option->state & State_HasFocus ? option->palette.accent().color()
                                                        : unfocused);
-        // Aliased: one whole row at 125 %.
+        // Without antialiasing, so that the line fills one whole row of pixels at 125 %.
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->drawLine(option->rect.bottomLeft() + QPoint(1, -1),
                           option->rect.bottomRight() + QPoint(-1, -1));
@@ -189,18 +196,19 @@ void WindowStyle::polish(QPalette& palette) {
     if (!over("windows11"))
         return;
     // windows11 gives tooltips the window's colours (qwindows11style.cpp 6.8); the history needs
-    // the system's, Windows' Info pair. Goes if windows11 keeps them.
+    // the system's tooltip colours, Windows' Info pair. Goes if windows11 keeps them.
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         for (auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
             palette.setBrush(group, role, system.brush(group, role));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-    // With no accent in the registry (Wine), Qt's Windows theme leaves it invalid, so black
-    // (qwindowstheme.cpp 6.8): Windows' blue instead. Goes when Qt falls back itself.
+    // With no accent colour in the registry (as under Wine), Qt's Windows theme leaves the accent
+    // invalid, which draws black (qwindowstheme.cpp 6.8). Windows' own default blue is used
+    // instead. Goes when Qt falls back to a colour itself.
     const QColor defaultAccent = darkScheme() ? QColor(0x60, 0xcd, 0xff) : QColor(0x00, 0x5f, 0xb8);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         if (!palette.color(group, QPalette::Accent).isValid())
             palette.setColor(group, QPalette::Accent, defaultAccent);
-        // So is the highlight, taken from it in dark mode.
+        // The highlight too, which dark mode takes from the accent.
         if (!palette.color(group, QPalette::Highlight).isValid()) {
             palette.setColor(group, QPalette::Highlight, defaultAccent);
             palette.setColor(group, QPalette::HighlightedText,
@@ -210,12 +218,12 @@ void WindowStyle::polish(QPalette& palette) {
 #endif
 }
 
-// Styles show the focus only after a change by key, a flag Qt clears on show (qwidget.cpp) and,
-// from 6.11, on any other focus (qapplication.cpp). The program's first focus must show, so it is
-// set again; Qt does this by design, so it stays.
+// Styles mark the focus only once it has moved by key. Qt clears that flag when a window is shown
+// (qwidget.cpp) and, from 6.11, on any focus change not made by key (qapplication.cpp). The
+// window's first focus must be marked, so the flag is set again. Qt means to behave so: this stays.
 void WindowStyle::polish(QWidget* widget) {
-    // Breeze 6 frames a scroll area only in a spaced layout, which these boxes lack (Breeze 6.3):
-    // its property asks for the frame. Goes when Breeze frames them.
+    // Breeze 6 frames a scroll area only inside a layout with spacing, and these boxes are in no
+    // layout (Breeze 6.3). Breeze's own property asks for the frame. Goes when Breeze frames them.
     if (auto* textBox = qobject_cast<QPlainTextEdit*>(widget); textBox && over("breeze")) {
         textBox->setProperty("_breeze_force_frame", true);
         textBox->setFrameStyle(textBox->frameStyle());

@@ -127,8 +127,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ] &&
 fi
 
 # Inside the new namespaces: the kernel's file systems and fresh temporary ones, then the command.
-# In a new root, as on a minimal image, the first command run is the README's first step, as
-# written there, which installs make and git.
+# In a new root, as on a minimal image, the first command run is scripts/bootstrap.sh, which
+# installs make and git (README's first step shows its line).
 inside=$(
     cat <<'INSIDE'
 set -eu
@@ -145,7 +145,7 @@ exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/roo
     TERM="${TERM:-dumb}" LANG=C.UTF-8 ${CI+CI="$CI"} \
     ${SOURCE_DATE_EPOCH+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} \
     sh -c 'cd /src/radix-convert &&
-        { command -v make >/dev/null || sh -exc "$(grep -m1 "^apt-get update" README.md)"; } &&
+        { command -v make >/dev/null || sh -x scripts/bootstrap.sh; } &&
         exec "$@"' sh "$@"
 INSIDE
 )

@@ -38,18 +38,23 @@ settle test -s "$work/display"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
-"$program" &
+"$program" >"$work/program.log" 2>&1 &
 pid=$!
-wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Convert!$' | head -1)
-# The decimal input box and the two direction buttons, in window pixels at the default font.
-xdotool mousemove --window "$wid" 575 220 click 1
+wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Convert!$' | head -1) || true
+if [ -z "$wid" ]; then
+    echo "$0: no window named \"Convert!\" within 10 s. The program said:" >&2
+    cat "$work/program.log" >&2
+    exit 1
+fi
+# Driven by keys, as a user at the keyboard drives it, so that no font or scale moves a target.
+# The window opens with the focus in the decimal input; there is no window manager to give the
+# window the keyboard, so it is given here.
+xdotool windowfocus --sync "$wid"
 xdotool type --delay 20 '255'
-xdotool mousemove --window "$wid" 490 154 click 1
-xdotool key Return
-xdotool mousemove --window "$wid" 575 220 click 1
-xdotool key ctrl+a
+xdotool key Tab Tab space Return              # the history, then "Binary": checked, converted
+xdotool key shift+Tab shift+Tab ctrl+a        # back to the input, its text selected
 xdotool type --delay 20 -- '-5000000000'
-xdotool mousemove --window "$wid" 590 154 click 1
+xdotool key Tab Tab Right                     # "Binary" again, then "Hexadecimal" checked
 
 # The window once it shows the last command: unlike before it, and alike in two pictures in a row
 # (PPM, which holds no time stamps).

@@ -531,8 +531,9 @@ void Form1::btnConvert_Click() {
         announceResult(spoken, widthBefore);
 }
 
-// The new line, then the width if it changed. Before Qt 6.8 Orca reads the line from the history's
-// growing told selection; Orca 48 reads no box without the focus, so from 6.8 it is announced.
+// Tells screen readers the new line, then the width if it changed. Before Qt 6.8 Orca reads the
+// line as the text by which the history's selection grew. Orca 48 reads no box that lacks the
+// focus, so from Qt 6.8 the line is announced instead.
 void Form1::announceResult(const QString& spoken, const QRadioButton* widthBefore) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     qtfixes::announce(this, spoken);

@@ -94,4 +94,23 @@ file(WRITE "${wxs_folder}/License.rtf"
     " folder licences.\\par}\n")
 execute_process(COMMAND "${WIXL}" --arch x64 --ext ui --output "${RADIX_MSI}" "${wxs}"
     WORKING_DIRECTORY "${wxs_folder}" COMMAND_ERROR_IS_FATAL ANY)
+
+# The welcome's Install button is disabled until the licence is accepted, but Wine's installer
+# fires the dialog's default button on Enter all the same. So the button's events that end the
+# dialog, and with it start the install, themselves require the licence accepted: in the
+# installer's ControlEvent table, exported, changed and imported again, as wixl wrote it.
+find_program(MSIINFO msiinfo REQUIRED)
+find_program(MSIBUILD msibuild REQUIRED)
+execute_process(COMMAND "${MSIINFO}" export "${RADIX_MSI}" ControlEvent
+    OUTPUT_VARIABLE events COMMAND_ERROR_IS_FATAL ANY)
+set(install_event "(\nWelcomeEulaDlg\t[^\t]*\tEndDialog\t[^\t]*\t)([^\t]*)\t")
+string(REGEX MATCHALL "${install_event}" install_events "${events}")
+if(NOT install_events)
+    message(FATAL_ERROR "msi.cmake: the welcome dialog has no button that ends it:\n${events}")
+endif()
+string(REGEX REPLACE "${install_event}" "\\1LicenseAccepted = \"1\" AND (\\2)\t" events
+    "${events}")
+file(WRITE "${wxs_folder}/ControlEvent.idt" "${events}")
+execute_process(COMMAND "${MSIBUILD}" "${RADIX_MSI}" -i "${wxs_folder}/ControlEvent.idt"
+    COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_EXTERNAL_BUILT_PACKAGES "${RADIX_MSI}")

@@ -69,9 +69,10 @@ qt_options=(
 #   gif/jpeg off             image formats the program does not read; ico stays on
 #   style_windowsvista on    the native look: qmodernwindowsstyle (windowsvista, windows11)
 
-# Where this Qt's source is and how it was configured, shipped beside Qt's licence; written on
-# every run, so an older build gets it too.
+# Where this Qt's source is and how it was configured, shipped beside Qt's licence with a copy of
+# the toolchain file; written on every run, so an older build gets it too.
 source_note=qt-source.txt
+toolchain_copy=Qt-toolchain-${toolchain##*/}
 write_source_note() {
     local source_version
     source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
@@ -83,15 +84,36 @@ write_source_note() {
         echo "    https://snapshot.debian.org/package/qt6-base/$source_version/"
         echo
         echo "configured with CMake (generator Ninja), the MinGW-w64 toolchain file $toolchain"
-        echo "of Radix Convert's source, and these options:"
+        echo "of Radix Convert's source tree (a copy is beside this note: $toolchain_copy),"
+        echo "and these options:"
         echo
         printf '    %s\n' "${qt_options[@]}"
     } >"$prefix/$source_note.new"
     mv "$prefix/$source_note.new" "$prefix/$source_note"
+    cp "$repo/$toolchain" "$prefix/$toolchain_copy"
+}
+
+# What the packages take from Qt's source and build besides the DLLs: Qt's configure report, which
+# lists the libraries Qt bundles, and the attribution of each library in src/3rdparty with the
+# licence files it names.
+kept=$prefix/qt-source
+keep_source_files() {
+    rm -rf "$kept.new"
+    mkdir -p "$kept.new"
+    cp "$work/build/config.summary" "$kept.new/config.summary"
+    python3 "$repo/packaging/windows/notices.py" keep-qt-attributions "$source_dir" \
+        "$kept.new/3rdparty"
+    touch "$kept.new/.complete"
+    rm -rf "$kept"
+    mv "$kept.new" "$kept"
 }
 
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
-if [ -f "$prefix/.complete" ]; then write_source_note; echo "$prefix"; exit 0; fi
+if [ -f "$prefix/.complete" ] && [ -f "$kept/.complete" ]; then
+    write_source_note
+    echo "$prefix"
+    exit 0
+fi
 if dpkg --compare-versions "$qt_version" lt 6.8; then
     echo "build-qt.sh: the host's Qt is $qt_version; the Windows build needs 6.8 or later" \
         "(make test-windows runs it in a Debian 13 root)" >&2
@@ -118,6 +140,9 @@ done
 apt_private="-o Dir::Etc::sourcelist=$apt/sources.list -o Dir::Etc::sourceparts=$apt/sources.list.d
     -o Dir::State::Lists=$apt/lists -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache="
 
+if [ -f "$prefix/.complete" ]; then
+    echo "Qt $qt_version is built; its configure report and attributions are taken from its source"
+fi
 echo "Fetching the source of Qt $host_version"
 # shellcheck disable=SC2086 # the options are meant to split into words
 apt-get -q $apt_private update
@@ -133,9 +158,13 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     "${qt_options[@]}"
-cmake --build "$work/build" --parallel "${JOBS:-$(nproc)}"
-# Stripped: the zip and the installer ship these DLLs as they are.
-cmake --install "$work/build" --strip
+# A Qt built before its configure report was kept is configured again for the report alone.
+if [ ! -f "$prefix/.complete" ]; then
+    cmake --build "$work/build" --parallel "${JOBS:-$(nproc)}"
+    # Stripped: the zip and the installer ship these DLLs as they are.
+    cmake --install "$work/build" --strip
+fi
+keep_source_files
 write_source_note
 touch "$prefix/.complete"
 echo "$prefix"

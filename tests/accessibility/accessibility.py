@@ -14,10 +14,8 @@ GObject introspection are Debian packages: at-spi2-core, python3-pyatspi).
 
 import argparse
 import os
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
@@ -436,15 +434,10 @@ def main():
     parser.add_argument("--artifacts", help="folder for a screenshot and the logs when a check "
                                             "fails")
     options = parser.parse_args()
-    signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)
-    if not os.access(options.program, os.X_OK):
-        print(f"FAIL: {options.program} is not an executable")
+    if not realwindow.script_start(options.program, options.artifacts):
         return 1
-    if options.artifacts:
-        realwindow.remove_artifacts(options.artifacts)
-    work_dir = tempfile.mkdtemp(prefix="radix-accessibility-")
-    desktop = realwindow.Desktop(work_dir, options.artifacts)
-    desktop.program = os.path.abspath(options.program)
+    desktop = realwindow.new_desktop(options.program, options.artifacts, "radix-accessibility-")
+    work_dir = desktop.work_dir
     bus = AccessibilityBus(work_dir)
     test = AccessibilityTest(desktop)
 

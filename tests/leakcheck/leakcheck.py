@@ -16,15 +16,13 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import realwindow  # noqa: E402 (found through the path set just above)
-from realwindow import DECIMAL_INPUT, Failure, RealWindowTest  # noqa: E402
+from realwindow import Failure, RealWindowTest  # noqa: E402
 
 # The leak scan runs at exit and symbolizes every stack it finds, suppressed or not: give it
 # far longer than a plain exit needs.
@@ -116,21 +114,8 @@ def suppressions_used(log):
 class LeakCheck(RealWindowTest):
     def bad_digit(self, program):
         """A letter in the decimal input: Enter brings up the error box, Enter closes it."""
-        self.d.activate(program.window)
-        self.d.click(program.window, DECIMAL_INPUT)
-        self.d.press("Control_L", "a")
-        self.d.type_text("12z")
-        self.check(self.d.find_window(program, "Input Error") is None,
-                   f"{program.label}: an 'Input Error' box is up before the bad digit's command")
-        self.d.press("Return")
-        box, _ = self.d.wait_for_window(program, "Input Error")
-        self.d.activate(box)
-        self.d.press("Return")
-        self.d.wait_for("the error box to close",
-                        lambda: self.d.find_window(program, "Input Error") is None)
-        self.check(program.process.poll() is None,
-                   f"{program.label} exited when its error box closed "
-                   f"({program.process.returncode})")
+        self.bring_up_error_box(program, "12z")
+        self.close_error_box(program)
         self.ok(f"{program.label}: '12z' brought up an 'Input Error' box and Enter closed it")
 
     def close_and_wait(self, program):
@@ -168,11 +153,9 @@ def main():
     parser.add_argument("--artifacts", help="folder for the program's output (always) and, "
                                             "when a check fails, a screenshot")
     options = parser.parse_args()
-    signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)
     program = os.path.abspath(options.program)
     suppressions = os.path.abspath(options.suppressions)
-    if not os.access(program, os.X_OK):
-        print(f"FAIL: {program} is not an executable")
+    if not realwindow.script_start(program, options.artifacts):
         return 1
     if not os.path.isfile(suppressions):
         print(f"FAIL: no suppression file {suppressions}")
@@ -187,13 +170,9 @@ def main():
         print(f"FAIL: {program} is not built with -fsanitize=address; nothing would be found")
         return 1
 
-    if options.artifacts:
-        realwindow.remove_artifacts(options.artifacts)
-        if os.path.exists(os.path.join(options.artifacts, LOG_COPY)):
-            os.remove(os.path.join(options.artifacts, LOG_COPY))
-    work_dir = tempfile.mkdtemp(prefix="radix-leakcheck-")
-    desktop = realwindow.Desktop(work_dir, options.artifacts)
-    desktop.program = program
+    if options.artifacts and os.path.exists(os.path.join(options.artifacts, LOG_COPY)):
+        os.remove(os.path.join(options.artifacts, LOG_COPY))
+    desktop = realwindow.new_desktop(program, options.artifacts, "radix-leakcheck-")
     test = LeakCheck(desktop)
 
     def body():
@@ -209,7 +188,7 @@ def main():
         desktop.close()
 
     return realwindow.run_and_report(
-        body, test.passed, work_dir,
+        body, test.passed, desktop.work_dir,
         on_failure=lambda: realwindow.diagnose(desktop, options.artifacts), clean_up=clean_up)
 
 

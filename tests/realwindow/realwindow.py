@@ -381,14 +381,35 @@ class Desktop:
             time.sleep(0.02)
         raise Failure("the clipboard's owner did not answer within the time allowed")
 
-    # --- diagnosis --------------------------------------------------------------------------
-    def screenshot(self, path, area=None):
-        """The screen, or the area (x, y, width, height) of it, as an RGB PNG file."""
+    # --- what the screen shows -------------------------------------------------------------
+    def grab(self, area=None):
+        """The screen, or the area (x, y, width, height) of it, as an RGB image."""
         x, y, w, h = area or (0, 0, self.screen.width_in_pixels, self.screen.height_in_pixels)
         image = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
         data = image.data if isinstance(image.data, bytes) else bytes(image.data)
         # Xvfb's 24-bit screen: 32 bits a pixel, blue first; rows may be padded.
-        Image.frombuffer("RGB", (w, h), data, "raw", "BGRX", len(data) // h, 1).save(path)
+        return Image.frombuffer("RGB", (w, h), data, "raw", "BGRX", len(data) // h, 1)
+
+    def wait_until_drawn(self, area=None, unlike=None):
+        """Waits until the area shows a finished picture, and returns it: more than one colour,
+        unlike the earlier picture given (taken before the step that changes it), and the same in
+        two grabs in a row, so that no painting is under way."""
+        earlier = unlike.tobytes() if unlike is not None else None
+        last = None
+
+        def settled():
+            nonlocal last
+            now = self.grab(area)
+            pixels = now.tobytes()
+            same = pixels == last
+            last = pixels
+            drawn = now.getcolors(1) is None and pixels != earlier
+            return now if same and drawn else None
+        return self.wait_for("the picture on the screen to settle", settled)
+
+    def screenshot(self, path, area=None):
+        """The screen, or the area (x, y, width, height) of it, as an RGB PNG file."""
+        self.grab(area).save(path)
 
 
 class RealWindowTest:
@@ -501,27 +522,38 @@ class RealWindowTest:
                               f"copied from it: {text!r}")
             time.sleep(0.2)
 
-    # 3. An input error: its box appears, and Enter closes it.
-    def input_error(self, program):
+    def bring_up_error_box(self, program, typed):
+        """Types into the decimal input, replacing what it held, and presses Enter for a command
+        that fails: its "Input Error" box comes up and gets the focus. Returns the box's geometry."""
         self.d.activate(program.window)
         self.d.click(program.window, DECIMAL_INPUT)
-        self.d.type_text("7")
+        self.d.press("Control_L", "a")
+        self.d.type_text(typed)
         self.check(self.d.find_window(program, "Input Error") is None,
-                   f"{program.label}: an 'Input Error' box is up before any command")
-        self.d.press("Return")  # no direction chosen
+                   f"{program.label}: an 'Input Error' box is up before the command")
+        self.d.press("Return")
         box, geometry = self.d.wait_for_window(program, "Input Error")
         self.check(self.d.find_window(program, "Convert!") is not None,
                    f"{program.label}: the main window went away when the error box appeared")
         # A manager gives a new dialog the focus.
         self.d.activate(box)
-        self.ok(f"{program.label}: Enter with no direction chosen brought up an 'Input Error' box "
-                f"({geometry[2]}x{geometry[3]})")
+        return geometry
+
+    def close_error_box(self, program):
+        """Enter closes the error box, and the program runs on."""
         self.d.press("Return")
         self.d.wait_for("the error box to close",
                         lambda: self.d.find_window(program, "Input Error") is None)
         self.check(program.process.poll() is None,
                    f"{program.label} exited when its error box closed "
                    f"({program.process.returncode})")
+
+    # 3. An input error: its box appears, and Enter closes it.
+    def input_error(self, program):
+        geometry = self.bring_up_error_box(program, "7")  # no direction chosen
+        self.ok(f"{program.label}: Enter with no direction chosen brought up an 'Input Error' box "
+                f"({geometry[2]}x{geometry[3]})")
+        self.close_error_box(program)
         self.ok(f"{program.label}: Enter closed the error box, the program runs on")
 
     # 4. Closing the window ends the program with success.
@@ -595,18 +627,13 @@ def main():
     parser.add_argument("--artifacts",
                         help="folder for a screenshot and the logs when a check fails")
     options = parser.parse_args()
-    signal.signal(signal.SIGTERM, stop_on_sigterm)  # so that the clean-up below still runs
-    if not os.access(options.program, os.X_OK):
-        print(f"FAIL: {options.program} is not an executable")
+    if not script_start(options.program, options.artifacts):
         return 1
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         print("note: no D-Bus session bus; run under dbus-run-session so nothing outlives the test")
 
-    if options.artifacts:  # what an earlier failed run left would only mislead
-        remove_artifacts(options.artifacts)
-    work_dir = tempfile.mkdtemp(prefix="radix-realwindow-")
-    desktop = Desktop(work_dir, options.artifacts)
-    desktop.program = os.path.abspath(options.program)
+    desktop = new_desktop(options.program, options.artifacts, "radix-realwindow-")
+    work_dir = desktop.work_dir
     desktop.startup_wm_class = desktop_entry_key(options.desktop_entry, "StartupWMClass")
     test = RealWindowTest(desktop)
     small = Desktop(work_dir, options.artifacts, size=SMALL_SCREEN)
@@ -627,6 +654,26 @@ def main():
     return run_and_report(body, test.passed, work_dir,
                           on_failure=lambda: diagnose(test.d, options.artifacts),
                           clean_up=clean_up)
+
+
+def script_start(program, artifacts):
+    """The first steps of each real-window script: SIGTERM ends it through its clean-up, the
+    program must be an executable, and what an earlier failed run left among the artifacts is
+    removed, as it would only mislead. Returns whether the script can go on (if not, says why)."""
+    signal.signal(signal.SIGTERM, stop_on_sigterm)
+    if not os.access(program, os.X_OK):
+        print(f"FAIL: {program} is not an executable")
+        return False
+    if artifacts:
+        remove_artifacts(artifacts)
+    return True
+
+
+def new_desktop(program, artifacts, prefix):
+    """A desktop, not yet started, for the program, in a new work folder named with the prefix."""
+    desktop = Desktop(tempfile.mkdtemp(prefix=prefix), artifacts)
+    desktop.program = os.path.abspath(program)
+    return desktop
 
 
 def run_and_report(body, passed, work_dir, *, on_failure, clean_up, skip=None):

@@ -8,14 +8,13 @@ keyboard (the focus on "Binary", the width shown).
 
 Each picture is the window's client area, taken from its own Xvfb (no window manager, so no
 title bar); names are window-<style>-<scale>-<moment>.png. Nothing is checked: the tests measure
-what the pictures show (tst_form1, tst_colours).
+what the pictures show (tst_frames, tst_colours).
 """
 
 import argparse
 import os
 import sys
 import tempfile
-import time
 
 sys.dont_write_bytecode = True
 import realwindow  # noqa: E402 (beside this file)
@@ -30,24 +29,23 @@ def pictures(desktop, out, style, scale):
     try:
         window, area = desktop.wait_for_window(program, "Convert!")
         desktop.activate(window)
-        time.sleep(0.8)  # the first frame, and the caret's blink, settle
         names = []
-        name = os.path.join(out, f"window-{style}-{scale}-start.png")
-        desktop.screenshot(name, area)
-        names.append(name)
+
+        # Each picture once the window shows the step: drawn anew, and still.
+        def picture(moment, before=None):
+            name = os.path.join(out, f"window-{style}-{scale}-{moment}.png")
+            shown = desktop.wait_until_drawn(area, unlike=before)
+            shown.save(name)
+            names.append(name)
+            return shown
+        start = picture("start")
         desktop.type_text("300")  # into the decimal input, which has the focus
-        time.sleep(0.3)
-        name = os.path.join(out, f"window-{style}-{scale}-input.png")
-        desktop.screenshot(name, area)
-        names.append(name)
+        typed = picture("input", before=start)
         desktop.press("Tab")  # the history
         desktop.press("Tab")  # "Binary"
         desktop.press("space")
         desktop.press("Return")
-        time.sleep(0.5)
-        name = os.path.join(out, f"window-{style}-{scale}-converted.png")
-        desktop.screenshot(name, area)
-        names.append(name)
+        picture("converted", before=typed)
         return names
     finally:
         program.process.kill()

@@ -13,11 +13,13 @@
 #include "platform/application.h"
 #include "platform/textbox.h"
 #include "qtfixes/install.h"
+#include "styleanimation.h"
 #include "wcag.h"
 #include "window/form1.h"
 #include "windowdriver.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QProxyStyle>
 #include <QRadioButton>
@@ -71,6 +73,23 @@ Screen shot() {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QPixmap grabbed = screen->grabWindow(0);
     return {grabbed.toImage().convertToFormat(QImage::Format_RGB32), screen->devicePixelRatio()};
+}
+
+// The screen once the window's style animates nothing and two shots in a row are alike; after 5 s
+// the last shot all the same, for the checks to report what it shows.
+Screen stillShot(const QWidget& window) {
+    [[maybe_unused]] const bool animationsEnded =
+        QTest::qWaitFor([&window] { return !styleAnimates(window); }, 5000);
+    Screen last = shot();
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QTest::qWait(50); // the screen a moment later
+        Screen next = shot();
+        if (next.image == last.image)
+            return next;
+        last = next;
+    }
+    return last;
 }
 
 // The share of positions along each side (the middle 80 %, away from the corners) where one of
@@ -179,12 +198,11 @@ int main(int argc, char** argv) {
     driver::convert(window, QStringLiteral("radioButtonFromDecToBin"), QStringLiteral("300"));
     auto* history = driver::control<platform::TextBox>(window, QStringLiteral("txtFromDecResult"));
     auto* input = driver::control<platform::TextBox>(window, QStringLiteral("txtFromDecInput"));
-    // Each box is measured while the other has the focus; the window manager maps the window,
-    // and windows11 moves a mark into place in 150 ms.
-    auto shotWithFocusOn = [](QWidget* box) {
+    // Each box is measured while the other has the focus, once the screen is still: windows11
+    // moves a mark into place in 150 ms.
+    auto shotWithFocusOn = [&window](QWidget* box) {
         box->setFocus();
-        QTest::qWait(1000);
-        return shot();
+        return stillShot(window);
     };
     const Screen inputFocused = shotWithFocusOn(input);
     const Screen historyFocused = shotWithFocusOn(history);

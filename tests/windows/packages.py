@@ -11,16 +11,20 @@ version, it replaces that version, puts the zip's files into Program Files\\Radi
 Start-menu shortcut and an entry among the installed programs (name, version, publisher, icon);
 the lower version is then refused with its message; the installed program opens its window; and
 uninstalling it (msiexec /x ... /qn) leaves no file and no registry entry behind.
-Both packages carry the licences of what they ship (LICENCES).
+Both packages carry the licences of what they ship (LICENCES), and a notice of each library that
+Qt's configure report lists as bundled, holding the licence files and copyright lines that Qt's
+attribution of it names, and no notice of one it does not list.
 
 msi-dialogs: in a fresh Wine prefix, started by hand (msiexec /i, as a double-click does) and used
 with the keyboard, the installer shows a welcome with the licence, whose Install button waits for
-the licence to be accepted, then its progress, then its finish; and the lower version, started so
-over it, shows its refusal and ends. The dialogs are read by dialog_texts.exe and pictured.
+the licence to be accepted (Enter before that installs nothing), then its progress, then its
+finish; and the lower version, started so over it, shows its refusal and ends. The dialogs are
+read by dialog_texts.exe and pictured.
 """
 
 import argparse
 import glob
+import json
 import os
 import re
 import shutil
@@ -44,6 +48,9 @@ MSI_TIMEOUT = 120.0  # seconds one msiexec run may take
 # Seconds the program may take to show its window the first time in a fresh prefix, where Wine
 # still has to fill its caches; on a busy machine that took more than 10.
 FIRST_START_TIMEOUT = 60.0
+# Seconds that nothing may happen after Enter on the welcome before the licence is accepted: an
+# accepted install has made the program's folder within two.
+NOTHING_INSTALLED_WAIT = 8.0
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # Where Windows Installer keeps what it knows of each product, its icon among it.
 PRODUCTS_KEY = r"HKLM\Software\Classes\Installer\Products"
@@ -51,11 +58,13 @@ MINIMUM_QT = (6, 8)
 SHIPPED = ["radix-convert.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
            "platforms/qwindows.dll", "styles/qmodernwindowsstyle.dll"]
 # The licences of what is shipped, each with a line of its text: the program's; Qt's LGPL-3 with
-# the GPL-3 it adds to, and where Qt's exact source is; the GCC runtime's exception; winpthreads'.
+# the GPL-3 it adds to, where Qt's exact source is and the toolchain file it was built with; the
+# GCC runtime's exception; winpthreads'.
 LICENCES = {"LICENSE.txt": "MIT License",
             "licences/Qt-LGPL-3.txt": "GNU LESSER GENERAL PUBLIC LICENSE",
             "licences/GPL-3.txt": "GNU GENERAL PUBLIC LICENSE",
             "licences/Qt-source.txt": "apt-get source qt6-base=",
+            "licences/Qt-toolchain-mingw-w64-x86_64.cmake": "set(CMAKE_SYSTEM_NAME Windows)",
             "licences/GCC-runtime-library-exception.txt": "GCC RUNTIME LIBRARY EXCEPTION",
             "licences/winpthreads.txt": "Files: mingw-w64-libraries/winpthreads/"}
 
@@ -77,16 +86,74 @@ def files_below(folder):
                   for parent, _, names in os.walk(folder) for name in names)
 
 
-def licences_missing(folder):
-    """The licences of LICENCES that folder lacks, or that do not say what they should."""
+def bundled_by_qt(report):
+    """The names that Qt's configure report gives the libraries Qt uses its own copies of: its
+    lines "Using system NAME ... no", but not under a feature that is off ("JPEG ... no")."""
+    lines = report.splitlines()
+    names = []
+    for number, line in enumerate(lines):
+        found = re.fullmatch(r"( *)Using system (\S+) \.+ no", line.rstrip())
+        if not found:
+            continue
+        outer = [above for above in lines[:number]
+                 if above.strip() and len(above) - len(above.lstrip()) < len(found[1])]
+        if not outer or not outer[-1].rstrip().endswith(" no"):
+            names.append(found[2])
+    return names
+
+
+def attribution_texts(qt, notice):
+    """What the notice of a bundled library must hold: the licence files and copyright lines of
+    Qt's attribution of the src/3rdparty folder that the notice names."""
+    folder = re.search(r"src/3rdparty/(\S+)\s", notice)
+    if not folder:
+        return None
+    kept = os.path.join(qt, "qt-source", "3rdparty", folder[1])
+    with open(os.path.join(kept, "qt_attribution.json"), encoding="utf-8") as f:
+        entries = json.loads(f.read(), strict=False)
+    texts = []
+    for entry in entries if isinstance(entries, list) else [entries]:
+        holders = entry.get("Copyright", [])
+        texts += holders if isinstance(holders, list) else [holders]
+        names = entry.get("LicenseFiles", [])
+        names += [entry[key] for key in ("LicenseFile", "CopyrightFile") if key in entry]
+        texts += [read_text(os.path.join(kept, name)).strip("\n") for name in names]
+    return texts
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def licence_faults(folder, qt):
+    """The licences of LICENCES that folder lacks, or that do not say what they should; and the
+    same for the notices of the libraries Qt bundles, and notices of libraries it does not."""
     missing = []
     for name, line in LICENCES.items():
         try:
-            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                if line not in f.read():
-                    missing.append(f"{name} (no {line!r} in it)")
+            if line not in read_text(os.path.join(folder, name)):
+                missing.append(f"{name} (no {line!r} in it)")
         except OSError:
             missing.append(name)
+    bundled = bundled_by_qt(read_text(os.path.join(qt, "qt-source", "config.summary")))
+    for library in bundled:
+        name = f"licences/Qt-{library}.txt"
+        try:
+            notice = read_text(os.path.join(folder, name))
+        except OSError:
+            missing.append(f"{name} (Qt bundles {library})")
+            continue
+        texts = attribution_texts(qt, notice)
+        lacking = [text.splitlines()[0] for text in texts or [] if text not in notice]
+        if texts is None or lacking:
+            missing.append(f"{name} (without its attribution's {lacking or 'folder'})")
+    shipped = {os.path.basename(name) for name in glob.glob(os.path.join(folder, "licences",
+                                                                           "Qt-*.txt"))}
+    strays = shipped - {f"Qt-{library}.txt" for library in bundled} - {
+        os.path.basename(name) for name in LICENCES}
+    missing += [f"licences/{name}, of a library Qt's configure report does not list as bundled"
+                for name in sorted(strays)]
     return missing
 
 
@@ -163,6 +230,10 @@ class PackagesTest(winewindow.WineWindowTest):
         self.work_dir = work_dir
         self.wine = WineSession(desktop)
 
+    def qt_bundled(self):
+        report = read_text(os.path.join(self.options.qt, "qt-source", "config.summary"))
+        return " ".join(bundled_by_qt(report))
+
     def opened_and_closed(self, label):
         program = self.d.launch(label, [])
 
@@ -192,14 +263,16 @@ class ZipTest(PackagesTest):
         self.check(numbers[:2] >= MINIMUM_QT, f"its Qt6Core.dll is Qt {numbers}, older than 6.8")
         qt = '.'.join(map(str, numbers[:3]))
         self.ok(f"its Qt6Core.dll is Qt {qt}")
-        missing = licences_missing(folder)
-        self.check(not missing, f"the zip lacks the licences {missing}")
+        missing = licence_faults(folder, self.options.qt)
+        self.check(not missing, f"the zip's licences are amiss: {missing}")
         with open(os.path.join(folder, "licences", "Qt-source.txt"), encoding="utf-8") as f:
             note = f.read()
         self.check(note.startswith(f"Qt {qt} ") and "-DFEATURE_" in note,
                    f"licences/Qt-source.txt is not the note of Qt {qt} and its options:\n{note}")
         self.ok(f"it holds the licences {' '.join(LICENCES)}; the note of Qt {qt}'s source says: "
                 f"{note.splitlines()[1]}")
+        self.ok(f"and the notices of the libraries Qt's configure report lists as bundled, each "
+                f"with the licence files and copyrights of Qt's attribution: {self.qt_bundled()}")
 
         program = check_exe.read(os.path.join(folder, "radix-convert.exe"))
         check_exe.check_icon(program, self.options.ico)
@@ -264,9 +337,10 @@ class MsiTest(PackagesTest):
         installed = files_below(install_dir)
         self.check(installed == zipped, f"installed {installed}, the zip holds {zipped}")
         self.ok(f"the {len(installed)} files of the zip are in C:\\Program Files\\{product}")
-        missing = licences_missing(install_dir)
-        self.check(not missing, f"the install lacks the licences {missing}")
-        self.ok(f"among them the licences {' '.join(LICENCES)}")
+        missing = licence_faults(install_dir, self.options.qt)
+        self.check(not missing, f"the installed licences are amiss: {missing}")
+        self.ok(f"among them the licences {' '.join(LICENCES)} and the notices of "
+                f"{self.qt_bundled()}")
         try:  # Wine writes it a moment after msiexec has ended
             found = self.d.wait_for("the Start-menu shortcut", lambda: [
                 path for pattern in shortcuts for path in glob.glob(pattern)])
@@ -431,6 +505,7 @@ class MsiDialogsTest(MsiTest):
         self.ok(f"the welcome shows the licence ({first_words}...); Install waits for {accept!r}")
 
         self.focus_control(accept)
+        self.enter_before_accepting(installer, accept)
         self.d.press("space")
         self.wait_for_dialog(installer, "Install to be enabled", accept,
                              lambda controls: not self.flags(controls, "Install"))
@@ -477,6 +552,25 @@ class MsiDialogsTest(MsiTest):
                 f"setup ends (exit code {ERROR_INSTALL_FAILURE}), {version} stays")
         self.msiexec("/x", self.options.msi, "uninstalling")
 
+    def enter_before_accepting(self, installer, accept):
+        """Enter on the welcome presses its default button, Install, even before the licence is
+        accepted: for as long as an accepted install takes to begin, nothing may be installed."""
+        install_dir = os.path.join(self.wine.drive_c, "Program Files", self.options.product)
+        self.d.press("Return")
+        deadline = time.monotonic() + NOTHING_INSTALLED_WAIT
+        while time.monotonic() < deadline:
+            self.check(installer.poll() is None,
+                       f"Enter before accepting the licence ended msiexec ({installer.returncode})")
+            self.check(not os.path.exists(install_dir),
+                       f"Enter before accepting the licence installed the program in {install_dir}")
+            showing = self.dialogs.showing(accept)
+            self.check(showing and showing[0] == self.setup_title,
+                       f"Enter before accepting the licence left the welcome: "
+                       f"{self.dialogs.read()}")
+            time.sleep(0.5)
+        self.ok(f"Enter before accepting the licence: after {NOTHING_INSTALLED_WAIT:.0f} seconds "
+                f"the welcome is still there and nothing is installed")
+
     def start_msiexec(self, msi, what):
         log = open(os.path.join(self.work_dir, f"msiexec-{what}.log"), "wb")
         return subprocess.Popen([self.d.program, "msiexec", "/i", msi],
@@ -508,7 +602,7 @@ class MsiDialogsTest(MsiTest):
                    if x_title == shown_title]
         self.check(windows, f"no X window {shown_title!r}:\n{self.d.describe()}")
         self.d.activate(windows[-1])
-        time.sleep(0.5)  # let it paint
+        self.d.wait_until_drawn(self.d.geometry(windows[-1]))
         return controls if title is not None else shown_title
 
     @staticmethod
@@ -532,6 +626,8 @@ def main():
     parser.add_argument("--zip", required=True, help="the portable zip")
     parser.add_argument("--msi", help="the installer (msi)")
     parser.add_argument("--prefix", required=True, help="the Wine prefix of this test (made anew)")
+    parser.add_argument("--qt", required=True,
+                        help="the Qt for Windows, with the configure report build-qt.sh kept")
     parser.add_argument("--ico", required=True, help="the program icon, resources/radix-convert.ico")
     parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--product", required=True, help="the product name")

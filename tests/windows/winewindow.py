@@ -22,7 +22,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 import realwindow  # noqa: E402 (found through the path set just above)
@@ -188,6 +187,13 @@ class WineWindowTest(RealWindowTest):
             self.d.screenshot(path, window and self.framed_area(window))
             print(f"screenshot: {path}", flush=True)
 
+    def click_and_wait_until_drawn(self, window, fraction):
+        """Clicks in the window, and waits until it shows the click's effect, drawn and still."""
+        area = self.framed_area(window)
+        before = self.d.grab(area)
+        self.d.click(window, fraction)
+        self.d.wait_until_drawn(area, unlike=before)
+
     def framed_area(self, window):
         x, y, w, h = self.d.geometry(window)
         extents = window.get_full_property(self.d.atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
@@ -212,7 +218,7 @@ class WineWindowTest(RealWindowTest):
         self.d.press("Return")
         box, geometry = self.d.wait_for_window(program, "Input Error")
         self.d.activate(box)
-        time.sleep(0.5)  # let it paint
+        self.d.wait_until_drawn(geometry)
         self.shoot("windows-input-error.png")
         # What the screen shows, not what the box painted for itself.
         black = self.d.black_share(geometry)
@@ -230,8 +236,7 @@ class WineWindowTest(RealWindowTest):
         self.icon(third)
         self.convert(third, "255", direction_tabs=0)
         self.wait_for_history(third, "255 ----> 11111111\n")
-        self.d.click(third.window, realwindow.DECIMAL_INPUT)
-        time.sleep(0.5)
+        self.click_and_wait_until_drawn(third.window, realwindow.DECIMAL_INPUT)
         self.shoot("windows-window.png")
         self.error_box_picture(third)
         self.close(third)
@@ -257,8 +262,7 @@ class WineWindowTest(RealWindowTest):
         program = self.open_window(f"{style} copy", [])
         self.convert(program, "255", direction_tabs=0)
         self.wait_for_history(program, "255 ----> 11111111\n")
-        self.d.click(program.window, realwindow.DECIMAL_INPUT)
-        time.sleep(0.5)  # let it paint
+        self.click_and_wait_until_drawn(program.window, realwindow.DECIMAL_INPUT)
         self.shoot(f"windows-{style}.png", program.window)
         self.close(program)
         for dpi, scheme in LOOKS:

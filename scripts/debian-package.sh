@@ -32,7 +32,8 @@ fi
 [ $# -eq 1 ] || { echo "usage: $0 FOLDER | --version" >&2; exit 2; }
 
 upstream=${version%-*}
-project_version=$(sed -n 's/^project(RadixConvert VERSION \([^ ]*\).*/\1/p' "$project/CMakeLists.txt")
+project_version=$(sed -n 's/^project(RadixConvert VERSION \([^ ]*\).*/\1/p' \
+    "$project/CMakeLists.txt")
 if [ "$upstream" != "$project_version" ]; then
     echo "$0: debian/changelog is at $upstream, the project at $project_version:" \
         "add a changelog entry for $project_version" >&2
@@ -67,7 +68,8 @@ export SOURCE_DATE_EPOCH="$epoch"
 # modes of a 022 umask.
 tar -C "$out" --sort=name --mtime="@$(changelog_field Timestamp)" --owner=0 --group=0 --numeric-owner \
     --mode=u+w,go-w,a+rX --exclude="radix-convert-$upstream/debian" \
-    -cf - "radix-convert-$upstream" | xz -6 --threads=1 >"$out/radix-convert_$upstream.orig.tar.xz"
+    -cf - "radix-convert-$upstream" |
+    xz -6 --threads=1 >"$out/radix-convert_$upstream.orig.tar.xz"
 
 # For a stable release the build is a backport of unstable's source: the lintian overrides that
 # only unstable's lintian uses go, and this release's lintian is told that the source follows a

@@ -15,8 +15,8 @@ build_deps=no
 reproducible_packages="git diffoscope-minimal"
 # lintian checks the built packages, autopkgtest runs their own test; file reads the icons.
 # clang and libclang-rt-dev (libFuzzer, sanitizer runtimes): each release's default version.
-test_packages="lintian autopkgtest file xvfb xauth desktop-file-utils appstream python3 python3-xlib \
-python3-pil dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
+test_packages="lintian autopkgtest file xvfb xauth desktop-file-utils appstream python3 \
+python3-xlib python3-pil dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
 adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev pkgconf"
 # Breeze for the style test, from Debian 13 on (Debian 12's is built for Qt 5).
 # shellcheck source=/dev/null # the release's own file

@@ -11,9 +11,7 @@ the artifacts folder, $AUTOPKGTEST_ARTIFACTS under autopkgtest.
 
 import argparse
 import os
-import signal
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # leave no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
@@ -35,20 +33,16 @@ def main():
     parser.add_argument("--artifacts", default=os.environ.get("AUTOPKGTEST_ARTIFACTS"),
                         help="folder for a screenshot and the logs when a check fails")
     options = parser.parse_args()
-    signal.signal(signal.SIGTERM, realwindow.stop_on_sigterm)  # so that the clean-up still runs
-    if not os.access(options.program, os.X_OK):
-        print(f"FAIL: {options.program} is not an executable")
+    if not realwindow.script_start(options.program, options.artifacts):
         return 1
-    work_dir = tempfile.mkdtemp(prefix="radix-installed-")
-    desktop = realwindow.Desktop(work_dir, options.artifacts)
-    desktop.program = options.program
+    desktop = realwindow.new_desktop(options.program, options.artifacts, "radix-installed-")
     test = RealWindowTest(desktop)
 
     def body():
         desktop.start()
         convert_in_installed_window(test, options.program)
 
-    return realwindow.run_and_report(body, test.passed, work_dir,
+    return realwindow.run_and_report(body, test.passed, desktop.work_dir,
                                      on_failure=lambda: realwindow.diagnose(desktop,
                                                                             options.artifacts),
                                      clean_up=desktop.close)

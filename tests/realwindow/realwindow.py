@@ -197,12 +197,14 @@ class Desktop:
         listed first they go there, and the test writes nothing outside its own folders.
         """
         path = os.path.join(self.work_dir, "fonts.conf")
+        cache = os.path.join(self.work_dir, "fontconfig")
         if not os.path.exists(path):
             with open(path, "w", encoding="utf-8") as f:
-                f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
-                        f'<fontconfig>\n  <cachedir>{os.path.join(self.work_dir, "fontconfig")}'
-                        '</cachedir>\n  <include ignore_missing="yes">/etc/fonts/fonts.conf'
-                        '</include>\n</fontconfig>\n')
+                f.write('<?xml version="1.0"?>\n'
+                        '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                        f'<fontconfig>\n  <cachedir>{cache}</cachedir>\n'
+                        '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n'
+                        '</fontconfig>\n')
         return path
 
     def close(self):

@@ -1,5 +1,6 @@
 #include "platform/inputerror.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -27,6 +28,14 @@ void reportInputError(const QString& message, QWidget* window) {
     // message click focus (qmessagebox.cpp, qlabel.cpp, Qt 6.4 to 6.11). Goes if Orca reads it.
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         label->setFocusPolicy(Qt::NoFocus);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Orca 48 reads a box that a key press opened as it handles that key, then stops the reading
+    // to echo the key; the focused button is read after the echo. So the message is the OK
+    // button's description too, and the label is told as describing it (qtfixes), which keeps
+    // Orca from reading it with the box. Qt before 6.8 tells no such relation; Orca 43 beside it
+    // (Debian 12) echoes the key first. Goes when Orca reads a box after echoing its key.
+    box.button(QMessageBox::Ok)->setAccessibleDescription(message);
+#endif
     box.exec();
 }
 

@@ -5,7 +5,10 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QGroupBox>
 #include <QHash>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -618,6 +621,65 @@ private:
     }
 };
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// A message box's message, as Qt tells a text label (QAccessibleDisplay, not exported), and as the
+// description of each of the box's buttons that states the message as its description. Orca 43
+// to 51 read a box's labels only where they have no relation: a box so told is read by its
+// title, its buttons with their descriptions. Goes with the OK button's description (inputerror).
+class MessageLabelAccessible : public QAccessibleWidget {
+public:
+    explicit MessageLabelAccessible(QLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return label()->text();
+        return QAccessibleWidget::text(type);
+    }
+
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto related = QAccessibleWidget::relations(match);
+        const auto* box = qobject_cast<const QMessageBox*>(label()->parentWidget());
+        if (!(match & QAccessible::DescriptionFor) || !box)
+            return related;
+        const QList<QAbstractButton*> buttons = box->buttons();
+        for (QAbstractButton* button : buttons)
+            if (!label()->text().isEmpty() && button->accessibleDescription() == label()->text())
+                related.emplace_back(QAccessible::queryAccessibleInterface(button),
+                                     QAccessible::DescriptionFor);
+        return related;
+    }
+
+private:
+    QLabel* label() const {
+        return static_cast<QLabel*>(widget());
+    }
+};
+
+// The message label that QMessageBox makes, by the name Qt gives it (qmessagebox.cpp, 6.4 to 6.11).
+bool isMessageBoxLabel(const QObject* object) {
+    return object->objectName() == QLatin1String("qt_msgbox_label") &&
+           qobject_cast<const QMessageBox*>(object->parent());
+}
+#endif
+
+const char* const choiceGroupProperty = "qtfixes_choiceGroup";
+
+// A group box of radio buttons the user checks (tellAsChoiceGroup): a filler named by its title,
+// as Qt tells a group box's name.
+class ChoiceGroupAccessible : public HeldWidgetAccessible {
+public:
+    explicit ChoiceGroupAccessible(QGroupBox* group)
+        : HeldWidgetAccessible(group, QAccessible::Client) {}
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return withoutMnemonicMark(static_cast<QGroupBox*>(widget())->title());
+        return HeldWidgetAccessible::text(type);
+    }
+};
+
 QAccessibleInterface* accessibleInterface(const QString& className, QObject* object) {
     if (className == QLatin1String(TextBox::staticMetaObject.className()))
         return new TextBoxAccessible(static_cast<TextBox*>(object));
@@ -626,6 +688,12 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     // Asked before Qt's own factory, as installed later.
     if (className == QLatin1String("QTabBar"))
         return new TabBarAccessible(static_cast<QTabBar*>(object));
+    if (className == QLatin1String("QGroupBox") && object->property(choiceGroupProperty).toBool())
+        return new ChoiceGroupAccessible(static_cast<QGroupBox*>(object));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (className == QLatin1String("QLabel") && isMessageBoxLabel(object))
+        return new MessageLabelAccessible(static_cast<QLabel*>(object));
+#endif
     auto* widget = qobject_cast<QWidget*>(object);
     // Qt tells a stack as a layered pane (qaccessiblewidgets.cpp); the strip tells the page shown.
     if (className == QLatin1String("QStackedWidget") && isTabControlStack(widget))
@@ -651,6 +719,10 @@ bool isHeldByModalBox(const QWidget* widget) {
 
 void announce(QWidget* window, const QString& message) {
     sendAnnouncement(window, message);
+}
+
+void tellAsChoiceGroup(QWidget* group) {
+    group->setProperty(choiceGroupProperty, true);
 }
 
 void installAccessibleInterfaces() {

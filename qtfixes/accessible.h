@@ -15,6 +15,12 @@ namespace qtfixes {
 // object: each new one needs them installed again.
 void installAccessibleInterfaces();
 
+// Has a group of radio buttons the user checks be told as their group: a filler named by its title,
+// not a panel. Orca 43 to 51 say a panel entered and then the buttons' group again, from their
+// label or nearest named panel: "To... panel", "To...". A filler they say only as the group. Goes
+// once Orca says a panel once. Called before the title is set, as Qt may make the interface then.
+void tellAsChoiceGroup(QWidget* group);
+
 // Whether a modal box other than the widget's own window is open. Qt holds keys and clicks
 // behind it, but not what assistive clients ask.
 bool isHeldByModalBox(const QWidget* widget);

@@ -53,6 +53,15 @@ QGroupBox* createGroupBox(QWidget* parent, const char* name, const char* text, i
     return group;
 }
 
+// The group of directions, whose buttons the user checks: told as their group.
+QGroupBox* createChoiceGroup(QWidget* parent, const char* name, int tabIndex) {
+    auto* group = createControl<QGroupBox>(parent, name, tabIndex);
+    qtfixes::tellAsChoiceGroup(group);
+    group->setTitle(QStringLiteral("To..."));
+    group->setFocusPolicy(Qt::NoFocus);
+    return group;
+}
+
 QWidget* createPage(const char* name, int tabIndex) {
     auto* page = createControl<QWidget>(nullptr, name, tabIndex);
     page->setBackgroundRole(QPalette::Window);
@@ -240,7 +249,7 @@ void Form1::createControls() {
 
     tabDecimal = createPage("tabDecimal", 2);
     txtFromDecResult = createHistoryBox(tabDecimal, "txtFromDecResult", 10, history);
-    groupBox4 = createGroupBox(tabDecimal, "groupBox4", "To...", 11);
+    groupBox4 = createChoiceGroup(tabDecimal, "groupBox4", 11);
     radioButtonFromDecToHex =
         createRadioButton(groupBox4, "radioButtonFromDecToHex", "Hexadecimal", 2);
     radioButtonFromDecToBin = createRadioButton(groupBox4, "radioButtonFromDecToBin", "Binary", 1);
@@ -259,7 +268,7 @@ void Form1::createControls() {
     tabBinary = createPage("tabBinary", 0);
     txtFromBinInput = createTextBox(tabBinary, "txtFromBinInput", 17, "Binary input");
     txtFromBinResult = createHistoryBox(tabBinary, "txtFromBinResult", 15, history);
-    groupBox3 = createGroupBox(tabBinary, "groupBox3", "To...", 16);
+    groupBox3 = createChoiceGroup(tabBinary, "groupBox3", 16);
     radioButtonFromBinToHex =
         createRadioButton(groupBox3, "radioButtonFromBinToHex", "Hexadecimal", 2);
     radioButtonFromBinToDec = createRadioButton(groupBox3, "radioButtonFromBinToDec", "Decimal", 1);
@@ -278,7 +287,7 @@ void Form1::createControls() {
     txtFromHexInput = createTextBox(tabHex, "txtFromHexInput", 17, "Hexadecimal input");
     txtFromHexInput->setUpperCaseCharacterCasing(true);
     txtFromHexResult = createHistoryBox(tabHex, "txtFromHexResult", 15, history);
-    groupBox1 = createGroupBox(tabHex, "groupBox1", "To...", 16);
+    groupBox1 = createChoiceGroup(tabHex, "groupBox1", 16);
     radioButtonFromHexToDec = createRadioButton(groupBox1, "radioButtonFromHexToDec", "Decimal", 2);
     radioButtonFromHexToBin = createRadioButton(groupBox1, "radioButtonFromHexToBin", "Binary", 1);
     groupBoxFromHexBitWidth = createGroupBox(tabHex, "groupBoxFromHexBitWidth", "Bit Width", 14);
@@ -465,6 +474,8 @@ void Form1::placeOnScreen(const QRect& available) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        describeNewestLine(watched);
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -527,8 +538,19 @@ void Form1::btnConvert_Click() {
     }
     // The three boxes share the document: only the source box is brought to its end.
     focusBottom(source);
-    if (!spoken.isEmpty())
+    if (!spoken.isEmpty()) {
+        newestLineSpoken = spoken;
         announceResult(spoken, widthBefore);
+    }
+}
+
+// A history box taking the focus is described by its newest line: a screen reader says it with
+// the box, where reading the whole history would take long. Set as the focus arrives, before Qt
+// tells clients of it, so that a line added while the box has the focus is not said twice.
+void Form1::describeNewestLine(QObject* focused) const {
+    for (TextBox* box : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
+        if (focused == box && box->accessibleDescription() != newestLineSpoken)
+            box->setAccessibleDescription(newestLineSpoken);
 }
 
 // Tells screen readers the new line, then the width if it changed. Before Qt 6.8 Orca reads the

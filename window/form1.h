@@ -60,6 +60,7 @@ private:
     void showBitWidth(int bits);
     const QRadioButton* shownWidth() const;
     void announceResult(const QString& spoken, const QRadioButton* widthBefore);
+    void describeNewestLine(QObject* focused) const;
 
     QTabWidget* tabControl1 = nullptr;
     QWidget* tabBinary = nullptr;
@@ -99,4 +100,6 @@ private:
 
     // The one history that all three history boxes show: a line added once is in all three.
     QTextDocument* history = nullptr;
+    // The history's newest line as a listener hears it; empty before the first conversion.
+    QString newestLineSpoken;
 };

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -37,6 +38,7 @@ private slots:
 
     void eachResultIsAnnouncedForAListener_data();
     void eachResultIsAnnouncedForAListener();
+    void anUnchangedWidthIsNotToldAgain();
     void assistiveClientsSeeTheWindowAsDesigned();
     void clientEditsKeepTheBoxRules_data();
     void clientEditsKeepTheBoxRules();
@@ -113,6 +115,27 @@ void TestAccessible::eachResultIsAnnouncedForAListener() {
 #else
     // Before Qt 6.8 the result is spoken as the history's newly selected line, not announced.
     QCOMPARE(announced.text(), earlier);
+#endif
+}
+
+// Each Bit Width group's description is the width: a client is told it again only when it
+// changes, else a screen reader would read the width after every command. Qt 6.4 to 6.8 tell even
+// a description set to the same text as changed.
+void TestAccessible::anUnchangedWidthIsNotToldAgain() {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QSKIP("Before Qt 6.8 an update handler hears nothing while no client listens");
+#else
+    static int told = 0;
+    told = 0;
+    convert("radioButtonFromDecToBin", "300");
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(
+        [](QAccessibleEvent* event) { told += event->type() == QAccessible::DescriptionChanged; });
+    const auto handlerBack =
+        qScopeGuard([previous] { QAccessible::installUpdateHandler(previous); });
+    convert("radioButtonFromDecToBin", "301"); // a Word again
+    QCOMPARE(told, 0);
+    convert("radioButtonFromDecToBin", "70000"); // a Dword: once for each page's group
+    QCOMPARE(told, 3);
 #endif
 }
 

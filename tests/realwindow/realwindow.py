@@ -16,6 +16,7 @@ Every wait is bounded; every process started here is ended by its id when the te
 import argparse
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -178,9 +179,13 @@ class Desktop:
                if not k.startswith("QT_") and k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
         env.update(qt_settings or {})
         env["DISPLAY"] = self.display_name
+        env["FONTCONFIG_FILE"] = self.fontconfig_file()
         runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.work_dir)
         env["XDG_RUNTIME_DIR"] = runtime
-        log_path = os.path.join(self.work_dir, label.replace(" ", "-") + LOG_SUFFIX)
+        # A label is free text, such as a program's path: its log's name keeps only the safe
+        # characters, so that the log stays in the work folder.
+        log_name = re.sub(r"[^A-Za-z0-9_.]+", "-", label).strip("-.") + LOG_SUFFIX
+        log_path = os.path.join(self.work_dir, log_name)
         with open(log_path, "wb") as log:
             process = subprocess.Popen([self.program] + arguments, env=env, cwd=self.work_dir,
                                        stdin=subprocess.DEVNULL, stdout=log,
@@ -188,6 +193,24 @@ class Desktop:
         program = Program(process, log_path, label)
         self.programs.append(program)
         return program
+
+    def fontconfig_file(self):
+        """The system's font configuration, with a font cache in the work folder first.
+
+        Run as root, fontconfig writes the caches of font folders that have none into the
+        system's /var/cache/fontconfig, its first writable cache folder; with the work folder's
+        listed first they go there, and the test writes nothing outside its own folders.
+        """
+        path = os.path.join(self.work_dir, "fonts.conf")
+        cache = os.path.join(self.work_dir, "fontconfig")
+        if not os.path.exists(path):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write('<?xml version="1.0"?>\n'
+                        '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                        f'<fontconfig>\n  <cachedir>{cache}</cachedir>\n'
+                        '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n'
+                        '</fontconfig>\n')
+        return path
 
     def close(self):
         for program in self.programs:

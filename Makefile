@@ -20,13 +20,13 @@ help:
 	@echo '  make test         every test: the suites, again under the sanitizers, a minute of fuzzing'
 	@echo '  make check        only the normal build'"'"'s suites and the format check (about half a minute)'
 	@echo '  make build        build the program and the test suites, without running anything'
-	@echo '  make package      the Debian package, $(BUILD_DIR)/radix-convert_<version>_<arch>.deb'
+	@echo '  make package      the Debian packages, binary and source, in build/deb/'
 	@echo 'More:'
 	@echo '  make bench        run the benchmarks and print their figures'
 	@echo '  make format       rewrite the C++ files as clang-format writes them'
 	@echo '  make test-asan    the suites under AddressSanitizer and UndefinedBehaviorSanitizer'
 	@echo '  make test-fuzz    the number-text fuzzer for a minute'
-	@echo '  make check-reproducible   build the .deb twice and compare the bytes'
+	@echo '  make check-reproducible   build the Debian packages twice and compare the bytes'
 	@echo '  make test-debian SUITE=trixie     make test in a root of another release (bookworm, trixie, sid)'
 	@echo '  make package-debian SUITE=trixie  that release'"'"'s package, copied to build/debian/'
 	@echo '  make check-setup SUITE=trixie     make build and make package, each with only its own packages'
@@ -90,13 +90,13 @@ test-fuzz: setup-test
 	ctest --preset fuzz --parallel $(JOBS); status=$$?; \
 	    scripts/skipped-tests.py build/fuzz; exit $$status
 
-# The Debian package, build/<preset>/radix-convert_<version>_<arch>.deb. CPack (CMake 3.25 to 4.x)
-# gives the .deb's ar members the modes of its umask, where dpkg-deb writes 0644 whatever it is.
-package: setup-package build
-	umask 022 && cmake --build --preset $(PRESET) --target package
+# The Debian packages, binary and source, as Debian builds them: dpkg-buildpackage from debian/,
+# in build/deb/ (radix-convert_<version>_<arch>.deb, the .dsc and its tarballs, the .changes).
+package: setup-package
+	JOBS=$(JOBS) scripts/debian-package.sh build/deb
 
-# The package built twice, from two clones of the last commit in two folders, compared byte for
-# byte (scripts/check-reproducible.sh; about 2 minutes on 4 cores).
+# The packages built twice, from two clones of the last commit in two folders, compared byte for
+# byte (scripts/check-reproducible.sh; about a minute on 4 cores).
 .PHONY: setup-reproducible check-reproducible
 setup-reproducible:
 	@scripts/setup-debian.sh reproducible
@@ -128,11 +128,11 @@ check-setup: setup-debian-root
 	scripts/debian-root.sh --fresh --for setup-run $(SUITE) make build JOBS=$(JOBS)
 	scripts/debian-root.sh --fresh --for setup-package $(SUITE) make package JOBS=$(JOBS)
 
-# The Debian package built on that release, copied to build/debian/.
+# The Debian packages built on that release, copied to build/debian/.
 package-debian: setup-debian-root
 	scripts/debian-root.sh $(SUITE) make package JOBS=$(JOBS)
 	mkdir -p build/debian
-	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/$(BUILD_DIR)/*.deb build/debian/
+	cp "$$(scripts/debian-root.sh --path $(SUITE))"/src/radix-convert/build/deb/radix-convert*_* build/debian/
 
 # Windows: cross-built with MinGW-w64 against a Qt for Windows that scripts/windows/build-qt.sh
 # builds once (about 11 minutes on 16 cores) from Debian 13's Qt source; tests run under Wine. On

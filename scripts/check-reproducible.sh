@@ -2,7 +2,7 @@
 # Builds the packages twice, from two copies of the project in two folders of different names and
 # lengths, the second with another umask and time zone, and compares the files byte for byte;
 # where they differ, diffoscope shows how.
-#   scripts/check-reproducible.sh deb       the Debian package (make package)
+#   scripts/check-reproducible.sh deb       the Debian packages, binary and source (make package)
 #   scripts/check-reproducible.sh windows   the Windows zip (make package-windows); the installer
 #                                           gets a new product code in each build
 # A Git checkout is cloned, so the last commit is what is built; elsewhere (the copy that
@@ -10,7 +10,7 @@
 set -eu
 
 case "${1:-}" in
-    deb) target=package packages='*.deb' ;;
+    deb) target=package packages='*.deb *.dsc *.tar.xz' ;;
     windows) target=package-windows packages='*.zip' ;;
     *) echo "usage: $0 deb|windows" >&2; exit 2 ;;
 esac
@@ -19,7 +19,7 @@ jobs=${JOBS:-$(nproc)}
 work=$(mktemp -d "${TMPDIR:-/tmp}/radix-reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Both builds are given the same time, as Debian's package builds are (from the changelog there).
+# Both builds are given the same time, as Debian's package builds are (from the changelog).
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$project" log -1 --format=%ct)
 fi
@@ -53,7 +53,7 @@ build second-build 0002 Pacific/Kiritimati
 status=0
 set -f # the patterns are find's
 for pattern in $packages; do
-    files=$(cd "$work/a/radix-convert" && find build -name "$pattern" ! -path '*/_CPack_Packages/*')
+    files=$(cd "$work/a/radix-convert" && find build -name "$pattern" ! -path '*/_CPack_Packages/*' | sort)
     [ -n "$files" ] || { echo "FAIL: the build made no $pattern"; status=1; }
     for file in $files; do
         one=$work/a/radix-convert/$file

@@ -2,23 +2,30 @@
 # Installs the missing Debian packages of one kind of work: run (build and run), package,
 # reproducible (two package builds compared), test (everything), screenshot (docs/window.png),
 # windows (Qt for Windows, the cross build, Wine), reproducible-windows, debian-root (a root of
-# another release). Asks dpkg first: with nothing missing, no apt-get runs.
+# another release). Asks dpkg first: with nothing missing, no apt-get runs. No command asks a
+# question: apt-get is told so through sudo, which does not pass on the caller's environment.
 set -eu
+project=$(cd "$(dirname "$0")/.." && pwd)
 
-# dpkg-dev: dpkg-buildflags, the flags of Debian's packages.
-run_packages="cmake g++ make qt6-base-dev dpkg-dev"
-# CPack runs file; the package ships only the overrides this release's lintian knows.
-package_packages="file lintian"
+# Building the program and its package needs what debian/control's Build-Depends lists, with
+# Debian's build-essential set (compiler, make, dpkg-dev's dpkg-buildflags): apt-get build-dep
+# installs them, so that list is the only one. The kinds below add their own.
+build_deps=no
 # diffoscope shows where two builds of the package differ.
 reproducible_packages="git diffoscope-minimal"
+# lintian checks the built packages, autopkgtest runs their own test; file reads the icons.
 # clang and libclang-rt-dev (libFuzzer, sanitizer runtimes): each release's default version.
-test_packages="xvfb xauth desktop-file-utils appstream python3 python3-xlib python3-pil \
-dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
+test_packages="lintian autopkgtest file xvfb xauth desktop-file-utils appstream python3 \
+python3-xlib python3-pil dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
 adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev pkgconf"
-# Breeze for the style test, from Debian 13 on (Debian 12's is built for Qt 5).
+# Breeze for the style test, from Debian 13 on (Debian 12's is built for Qt 5); there too KWin:
+# on Wayland with kscreen-doctor, which sets its output's scale, for the test at 125 % (Qt 6.4
+# takes no fractional scale from a compositor), and on X11 with Breeze's title bars for the small
+# screen.
 # shellcheck source=/dev/null # the release's own file
 . /etc/os-release
-[ "${VERSION_CODENAME:-}" = bookworm ] || test_packages="$test_packages kde-style-breeze"
+[ "${VERSION_CODENAME:-}" = bookworm ] || test_packages="$test_packages kde-style-breeze \
+kwin-wayland libkscreen-bin kwin-x11 kwin-style-breeze"
 # scripts/screenshot.sh types with xdotool and takes the picture with ImageMagick's import.
 screenshot_packages="xvfb xauth xdotool imagemagick"
 # The Windows cross build and its tests under Wine, on Debian 13 or later: wixl makes the .msi and
@@ -31,13 +38,12 @@ msitools python3-pefile strip-nondeterminism"
 debian_root_packages="mmdebstrap uidmap"
 
 case "${1:-run}" in
-    run) packages=$run_packages ;;
-    package) packages="$run_packages $package_packages" ;;
-    reproducible) packages="$run_packages $package_packages $reproducible_packages" ;;
-    test) packages="$run_packages $package_packages $test_packages" ;;
-    screenshot) packages="$run_packages $screenshot_packages" ;;
-    windows) packages="$run_packages $windows_packages" ;;
-    reproducible-windows) packages="$run_packages $windows_packages $reproducible_packages" ;;
+    run | package) build_deps=yes packages="" ;;
+    reproducible) build_deps=yes packages=$reproducible_packages ;;
+    test) build_deps=yes packages=$test_packages ;;
+    screenshot) build_deps=yes packages=$screenshot_packages ;;
+    windows) build_deps=yes packages=$windows_packages ;;
+    reproducible-windows) build_deps=yes packages="$windows_packages $reproducible_packages" ;;
     debian-root) packages=$debian_root_packages ;;
     *)
         kinds="run|package|reproducible|test|screenshot|windows|reproducible-windows|debian-root"
@@ -51,23 +57,37 @@ for package in $packages; do
     status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
     [ "$status" = "installed" ] || missing="$missing $package"
 done
-[ -z "$missing" ] && exit 0
+# dpkg-checkbuilddeps (dpkg-dev) says whether the Build-Depends are there; without it they are not.
+build_deps_missing=no
+if [ $build_deps = yes ] && ! { command -v dpkg-checkbuilddeps >/dev/null &&
+    dpkg-checkbuilddeps "$project/debian/control" 2>/dev/null; }; then
+    build_deps_missing=yes
+fi
+[ -z "$missing" ] && [ $build_deps_missing = no ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
     sudo=""
 elif command -v sudo >/dev/null; then
     sudo="sudo"
 else
+    [ $build_deps_missing = no ] || missing="$missing, and the Build-Depends of debian/control"
     echo "$0: these Debian packages are missing:$missing" >&2
     echo "Installing them needs root: run this command as root, or install sudo as root" \
         "(apt-get install sudo) and add yourself to its group (adduser $(id -un) sudo, then log" \
         "in again)." >&2
     exit 1
 fi
-echo "Installing:$missing"
 # Another apt-get may hold the lock: wait for it rather than fail.
-apt="apt-get -o DPkg::Lock::Timeout=120"
+apt="env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=120"
 # shellcheck disable=SC2086 # $apt is a command and its options
 $sudo $apt update
-# shellcheck disable=SC2086 # the lists are meant to split into words
-DEBIAN_FRONTEND=noninteractive $sudo $apt install -y --no-install-recommends $missing
+if [ $build_deps_missing = yes ]; then
+    echo "Installing the Build-Depends of debian/control"
+    # shellcheck disable=SC2086 # $apt is a command and its options
+    $sudo $apt build-dep -y --no-install-recommends "$project"
+fi
+if [ -n "$missing" ]; then
+    echo "Installing:$missing"
+    # shellcheck disable=SC2086 # the list is meant to split into words
+    $sudo $apt install -y --no-install-recommends $missing
+fi

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 using platform::TextBox;
 
@@ -208,6 +210,120 @@ void appendFocusOrder(QWidget* parent, QList<QWidget*>& order) {
     }
 }
 
+// A control and where the design puts it in its parent, in pixels.
+struct Designed {
+    QWidget* control;
+    QRect rect;
+};
+
+// Qt 6.4 to 6.11 keep initStyleOption protected; a pointer to the member reaches it.
+struct GroupBoxOption : QGroupBox {
+    static QStyleOptionGroupBox of(const QGroupBox* group) {
+        QStyleOptionGroupBox option;
+        (group->*&GroupBoxOption::initStyleOption)(&option);
+        return option;
+    }
+};
+
+// The lowest pixel row of a group's caption, as its style places it.
+int captionBottom(const QGroupBox* group) {
+    const QStyleOptionGroupBox option = GroupBoxOption::of(group);
+    return group->style()
+        ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group)
+        .bottom();
+}
+
+// Places controls as designed, each at least as large as its style needs (its size hint, as a
+// radio button's indicator and label), and none left of or above `least`. Whatever grows pushes
+// the columns right of it and the rows below it along, so rows keep one top, columns one left
+// edge, and the gaps between them stay. Returns how far the right and bottom edges moved.
+QSize placeGrown(std::initializer_list<Designed> controls, QPoint least) {
+    std::map<int, int> rowHeights;
+    for (const Designed& designed : controls) {
+        int& height = rowHeights[designed.rect.top()];
+        height = std::max({height, designed.rect.height(), designed.control->sizeHint().height()});
+    }
+    auto widthOf = [](const Designed& designed) {
+        return std::max(designed.rect.width(), designed.control->sizeHint().width());
+    };
+    // How far each column (by its designed left edge) and each row (by its top) moves.
+    std::map<int, int> columnShifts;
+    std::map<int, int> rowShifts;
+    for (const Designed& designed : controls) {
+        columnShifts[designed.rect.left()] = 0;
+        rowShifts[designed.rect.top()] = 0;
+    }
+    int shift = std::max(0, least.x() - columnShifts.begin()->first);
+    for (auto& [left, columnShift] : columnShifts) {
+        for (const Designed& before : controls)
+            if (before.rect.left() < left)
+                shift = std::max(shift, columnShifts[before.rect.left()] + widthOf(before) -
+                                            before.rect.width());
+        columnShift = shift;
+    }
+    shift = std::max(0, least.y() - rowShifts.begin()->first);
+    for (auto& [top, rowShift] : rowShifts) {
+        for (const Designed& above : controls)
+            if (above.rect.top() < top)
+                shift = std::max(shift, rowShifts[above.rect.top()] + rowHeights[above.rect.top()] -
+                                            above.rect.height());
+        rowShift = shift;
+    }
+    QSize growth;
+    for (const Designed& designed : controls) {
+        const QRect placed(designed.rect.topLeft() + QPoint(columnShifts[designed.rect.left()],
+                                                            rowShifts[designed.rect.top()]),
+                           QSize(widthOf(designed), rowHeights[designed.rect.top()]));
+        designed.control->setGeometry(placed);
+        growth = growth.expandedTo(
+            {placed.right() - designed.rect.right(), placed.bottom() - designed.rect.bottom()});
+    }
+    return growth;
+}
+// One page's controls.
+struct Page {
+    QWidget* page;
+    TextBox* history;
+    QGroupBox* bitWidth;
+    QGroupBox* to;
+    TextBox* input;
+};
+
+// A group's buttons where the design puts them, grown as their style needs and kept below the
+// caption; the group grows by as much as they do, and to hold its caption.
+void placeGroup(QGroupBox* group, QSize designed, std::initializer_list<Designed> buttons,
+                const platform::DesignUnits& units) {
+    group->resize(designed);
+    const QPoint least(units.x(1), captionBottom(group) + 1);
+    const QSize growth = placeGrown(buttons, least);
+    group->resize(
+        (designed + QSize(growth.width(), growth.height())).expandedTo(group->minimumSizeHint()));
+}
+
+// The history on the left; on the right, one below the other and all as wide, the bit width, the
+// direction and the input box. Whatever grows pushes the controls below it down, and the history
+// reaches as low as the input box.
+void placePage(const Page& page, const platform::DesignUnits& units) {
+    const QRect history = units.rect(8, 8, 360, 225);
+    const int left = units.x(376);
+    const int width = std::max({units.x(192), page.bitWidth->width(), page.to->width(),
+                                page.input->minimumSizeHint().width()});
+    const int gap = units.y(8);
+    page.bitWidth->setGeometry(left, units.y(8), width, page.bitWidth->height());
+    const int toTop = std::max(units.y(96), page.bitWidth->geometry().bottom() + 1 + gap);
+    page.to->setGeometry(left, toTop, width, page.to->height());
+    const int inputTop = std::max(units.y(144), page.to->geometry().bottom() + 1 + gap);
+    const QRect designedInput = units.rect(376, 144, 192, 88);
+    page.input->setGeometry(
+        left, inputTop, width,
+        std::max(designedInput.height(), page.input->minimumSizeHint().height()));
+    const int lower = page.input->geometry().bottom() - designedInput.bottom();
+    page.history->setGeometry(history.adjusted(0, 0, 0, lower));
+    // Each page's content reaches 568 × 233 units, plus 6 units to its right and 5 below.
+    page.page->setMinimumSize(left + width + units.x(6),
+                              page.history->geometry().bottom() + 1 + units.y(5));
+}
+
 } // namespace
 
 struct Form1::Direction {
@@ -327,12 +443,36 @@ void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyColours();
+    // The design units follow the font, and what each control needs of its style with them.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        placeControls();
+}
+
+// The user's font changed (KDE's settings do so through the platform theme): the window takes it,
+// or the largest that fits the screen.
+bool Form1::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ApplicationFontChange)
+        refit();
+    return handled;
+}
+
+// Fitted again, and placed on the screen again if it no longer fits there as it is.
+void Form1::refit() {
+    fitToScreen();
+    const QScreen* shownOn = screen();
+    if (shownOn && !shownOn->availableGeometry().contains(frameGeometry()))
+        placeOnScreen(shownOn->availableGeometry());
 }
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     connect(windowHandle(), &QWindow::windowStateChanged, this, &Form1::keepNormalState,
             Qt::UniqueConnection);
+    connect(windowHandle(), &QWindow::screenChanged, this, &Form1::refit, Qt::UniqueConnection);
+    // The platform may know the frame only now: the window shrinks if it does not fit with it.
+    if (!fitsOnScreen())
+        refit();
 }
 
 // The window has one size, and no state may change it. On Wayland a compositor may still ask for
@@ -351,43 +491,51 @@ void Form1::keepNormalState(Qt::WindowState state) {
     }
 }
 
+// Where the design puts each control, in units, each grown where its style needs more room.
 void Form1::placeControls() {
-    const platform::DesignUnits units;
-
-    // Each page's content reaches 568 × 233 units, plus 6 units to its right and 5 below.
-    for (QWidget* page : {tabDecimal, tabBinary, tabHex})
-        page->setMinimumSize(units.size(568 + 6, 233 + 5));
-    for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
-        result->setGeometry(units.rect(8, 8, 360, 225));
-    for (TextBox* input : {txtFromDecInput, txtFromBinInput, txtFromHexInput})
-        input->setGeometry(units.rect(376, 144, 192, 88));
-    for (QGroupBox* to : {groupBox4, groupBox3, groupBox1})
-        to->setGeometry(units.rect(376, 96, 192, 40));
-    for (QGroupBox* bitWidth :
-         {groupBoxFromDecBitWidth, groupBoxFromBinBitWidth, groupBoxFromHexBitWidth})
-        bitWidth->setGeometry(units.rect(376, 8, 192, 80));
-
-    radioButtonFromDecToHex->setGeometry(units.rect(72, 16, 88, 16));
-    radioButtonFromDecToBin->setGeometry(units.rect(8, 16, 56, 16));
-    radioButtonFromBinToHex->setGeometry(units.rect(88, 16, 88, 16));
-    radioButtonFromBinToDec->setGeometry(units.rect(8, 16, 64, 16));
-    radioButtonFromHexToDec->setGeometry(units.rect(8, 16, 64, 16));
-    radioButtonFromHexToBin->setGeometry(units.rect(88, 16, 56, 16));
-
+    // A style measures a control as it polished it: Breeze frames the text boxes only then.
+    ensurePolished();
+    const platform::DesignUnits units(font());
+    using Table = std::initializer_list<Designed>;
     for (const auto& page : widthIndicators()) {
-        page[0]->setGeometry(units.rect(96, 48, 72, 16));
-        page[1]->setGeometry(units.rect(8, 48, 80, 16));
-        page[2]->setGeometry(units.rect(96, 16, 88, 16));
-        page[3]->setGeometry(units.rect(8, 16, 88, 16));
+        placeGroup(static_cast<QGroupBox*>(page[0]->parentWidget()), units.size(192, 80),
+                   Table{{page[3], units.rect(8, 16, 88, 16)},
+                         {page[2], units.rect(96, 16, 88, 16)},
+                         {page[1], units.rect(8, 48, 80, 16)},
+                         {page[0], units.rect(96, 48, 72, 16)}},
+                   units);
     }
+    placeGroup(groupBox4, units.size(192, 40),
+               Table{{radioButtonFromDecToBin, units.rect(8, 16, 56, 16)},
+                     {radioButtonFromDecToHex, units.rect(72, 16, 88, 16)}},
+               units);
+    placeGroup(groupBox3, units.size(192, 40),
+               Table{{radioButtonFromBinToDec, units.rect(8, 16, 64, 16)},
+                     {radioButtonFromBinToHex, units.rect(88, 16, 88, 16)}},
+               units);
+    placeGroup(groupBox1, units.size(192, 40),
+               Table{{radioButtonFromHexToDec, units.rect(8, 16, 64, 16)},
+                     {radioButtonFromHexToBin, units.rect(88, 16, 56, 16)}},
+               units);
+    placePage({tabDecimal, txtFromDecResult, groupBoxFromDecBitWidth, groupBox4, txtFromDecInput},
+              units);
+    placePage({tabBinary, txtFromBinResult, groupBoxFromBinBitWidth, groupBox3, txtFromBinInput},
+              units);
+    placePage({tabHex, txtFromHexResult, groupBoxFromHexBitWidth, groupBox1, txtFromHexInput},
+              units);
+    placeTabsAndButton(units);
+}
 
-    // The tab control is as wide as designed and as tall as its tab strip and pages need.
+// The tab control as wide as designed, or as its pages and tabs need, and as tall as they need;
+// "Convert!" 3 units below it, its right edge on the tab control's.
+void Form1::placeTabsAndButton(const platform::DesignUnits& units) {
     const QSize tabsNeed = tabControl1->minimumSizeHint();
-    tabControl1->setGeometry(0, 0, std::max(units.x(582), tabsNeed.width()), tabsNeed.height());
+    const int tabsWidth =
+        std::max({units.x(582), tabsNeed.width(), tabControl1->tabBar()->sizeHint().width()});
+    tabControl1->setGeometry(0, 0, tabsWidth, tabsNeed.height());
 
-    // "Convert!" sits 3 units below the tab control, its right edge on the tab control's.
     const QRect tabs = tabControl1->geometry();
-    const QSize button = units.size(110, 24);
+    const QSize button = units.size(110, 24).expandedTo(btnConvert->sizeHint());
     btnConvert->setGeometry(tabs.right() + 1 - button.width(), tabs.bottom() + 1 + units.y(3),
                             button.width(), button.height());
 
@@ -455,22 +603,75 @@ void Form1::setWindowProperties() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    // Qt keeps running without any screen; then there is nothing to centre on.
-    if (const QScreen* opensOn = screen())
+    // Qt keeps running without any screen; then there is nothing to fit or centre on.
+    if (const QScreen* opensOn = screen()) {
+        fitToScreen();
         placeOnScreen(opensOn->availableGeometry());
+    }
     // Return and Enter click "Convert!" anywhere; a multi-line box would take them as a line break.
     qApp->installEventFilter(this);
 }
 
-// Centred on the screen's free area; a larger window keeps its top-left corner on the area, so
-// its title bar stays in reach. move() places the frame's corner, setGeometry() the client's.
+// The frame as the platform knows it once the window is shown, else as tall a title bar as the
+// style draws and its borders: enough to keep the title bar's buttons on the screen.
+QMargins Form1::frameMargins() const {
+    if (const QWindow* window = windowHandle(); window && !window->frameMargins().isNull())
+        return window->frameMargins();
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return {border, titleBar + border, border, border};
+}
+
+bool Form1::fitsOnScreen() const {
+    const QScreen* shownOn = screen();
+    return !shownOn || shownOn->availableGeometry().size().expandedTo(
+                           size().grownBy(frameMargins())) == shownOn->availableGeometry().size();
+}
+
+// At the user's font, unless the window is then larger than the screen's free area: then at the
+// largest font, by whole pixels, at which it fits. The font set here goes to every control.
+void Form1::fitToScreen() {
+    setFont(QFont()); // the application's font, and so the user's
+    if (fitsOnScreen())
+        return;
+    const QSize room = screen()->availableGeometry().size().shrunkBy(frameMargins());
+    const QSize needed = size();
+    QFont smaller = QApplication::font();
+    const int userPixels = QFontInfo(smaller).pixelSize();
+    const double ratio =
+        std::min(double(room.width()) / needed.width(), double(room.height()) / needed.height());
+    // A first guess in proportion, then a pixel at a time to the largest that fits.
+    const int smallest = 6;
+    int pixels = std::clamp(int(userPixels * ratio), smallest, userPixels - 1);
+    auto tryPixels = [&](int size) {
+        smaller.setPixelSize(size);
+        setFont(smaller);
+        return fitsOnScreen();
+    };
+    if (tryPixels(pixels)) {
+        while (pixels + 1 < userPixels && tryPixels(pixels + 1))
+            ++pixels;
+        tryPixels(pixels);
+    } else {
+        while (pixels > smallest && !tryPixels(pixels - 1))
+            --pixels;
+    }
+}
+
+// Centred on the screen's free area; where the frame would then leave the area, the frame's
+// top-left corner goes on the area, so its title bar stays in reach. move() places the frame's
+// corner, setGeometry() the client's.
 void Form1::placeOnScreen(const QRect& available) {
+    const QMargins frame = frameMargins();
     const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available);
-    if (centred.left() >= available.left() && centred.top() >= available.top()) {
+    if (available.contains(centred.marginsAdded(frame))) {
         setGeometry(centred);
         return;
     }
-    move(std::max(centred.left(), available.left()), std::max(centred.top(), available.top()));
+    const QRect centredFrame =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size().grownBy(frame), available);
+    move(std::max(centredFrame.left(), available.left()),
+         std::max(centredFrame.top(), available.top()));
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {

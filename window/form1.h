@@ -15,8 +15,9 @@ class QTabWidget;
 class QTextDocument;
 
 namespace platform {
+class DesignUnits;
 class TextBox;
-}
+} // namespace platform
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     Form1();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -37,9 +39,14 @@ private:
     void InitializeComponent();
     void createControls();
     void placeControls();
+    void placeTabsAndButton(const platform::DesignUnits& units);
     void setTabOrder();
     void setPageFocus();
     void setWindowProperties();
+    QMargins frameMargins() const;
+    bool fitsOnScreen() const;
+    void fitToScreen();
+    void refit();
     void placeOnScreen(const QRect& available);
     void applyColours();
     void keepNormalState(Qt::WindowState state);

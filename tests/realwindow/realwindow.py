@@ -16,6 +16,7 @@ Every wait is bounded; every process started here is ended by its id when the te
 import argparse
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -31,10 +32,15 @@ from PIL import Image
 
 STEP_TIMEOUT = 10.0  # seconds any one thing the test waits for may take
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
-# A small screen and a large font, set by Qt's own variables for the program only: the window is
-# then wider than the screen.
-SMALL_SCREEN = (800, 600)
-LARGE_FONT = {"QT_FONT_DPI": "160", "QT_ENABLE_HIGHDPI_SCALING": "0"}
+# Small screens and large fonts, set by Qt's own variables for the program only: at that font the
+# window would be wider than the screen. A laptop's 1280 x 800 screen at 150 % is 853 x 533 logical
+# pixels; a 15-pixel font (9 points at 120 dpi) needs some 890.
+SMALL_SCREENS = [
+    ((800, 600), "large font on a small screen",
+     {"QT_FONT_DPI": "160", "QT_ENABLE_HIGHDPI_SCALING": "0"}),
+    ((1280, 800), "1280x800 screen at 150 %, a 15-pixel font",
+     {"QT_SCALE_FACTOR": "1.5", "QT_FONT_DPI": "120"}),
+]
 CENTRE_TOLERANCE = 3  # pixels
 FAILURE_SCREENSHOT = "realwindow-failure.png"
 LOG_SUFFIX = ".realwindow.log"
@@ -173,9 +179,13 @@ class Desktop:
                if not k.startswith("QT_") and k not in ("WAYLAND_DISPLAY", "XAUTHORITY")}
         env.update(qt_settings or {})
         env["DISPLAY"] = self.display_name
+        env["FONTCONFIG_FILE"] = self.fontconfig_file()
         runtime = tempfile.mkdtemp(prefix="runtime-", dir=self.work_dir)
         env["XDG_RUNTIME_DIR"] = runtime
-        log_path = os.path.join(self.work_dir, label.replace(" ", "-") + LOG_SUFFIX)
+        # A label is free text, such as a program's path: its log's name keeps only the safe
+        # characters, so that the log stays in the work folder.
+        log_name = re.sub(r"[^A-Za-z0-9_.]+", "-", label).strip("-.") + LOG_SUFFIX
+        log_path = os.path.join(self.work_dir, log_name)
         with open(log_path, "wb") as log:
             process = subprocess.Popen([self.program] + arguments, env=env, cwd=self.work_dir,
                                        stdin=subprocess.DEVNULL, stdout=log,
@@ -183,6 +193,24 @@ class Desktop:
         program = Program(process, log_path, label)
         self.programs.append(program)
         return program
+
+    def fontconfig_file(self):
+        """The system's font configuration, with a font cache in the work folder first.
+
+        Run as root, fontconfig writes the caches of font folders that have none into the
+        system's /var/cache/fontconfig, its first writable cache folder; with the work folder's
+        listed first they go there, and the test writes nothing outside its own folders.
+        """
+        path = os.path.join(self.work_dir, "fonts.conf")
+        cache = os.path.join(self.work_dir, "fontconfig")
+        if not os.path.exists(path):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write('<?xml version="1.0"?>\n'
+                        '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                        f'<fontconfig>\n  <cachedir>{cache}</cachedir>\n'
+                        '  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>\n'
+                        '</fontconfig>\n')
+        return path
 
     def close(self):
         for program in self.programs:
@@ -548,29 +576,22 @@ class RealWindowTest:
                         lambda: self.d.find_window(program, "Convert!") is None)
         self.ok(f"{program.label}: closing the window ended the program with exit code 0")
 
-    # 5. A window larger than the screen: its top-left corner stays on the screen. Without a
+    # 5. On a screen too small for the window at the user's font, the window takes a smaller font:
+    # it is all on the screen, centred, and fills most of the screen's width or height. Without a
     # window manager the frame is the client area, so the window's corner is the frame's.
-    def on_a_small_screen(self):
-        label = "large font on a small screen"
-        program = self.d.launch(label, [], qt_settings=LARGE_FONT)
+    def on_a_small_screen(self, label, qt_settings):
+        program = self.d.launch(label, [], qt_settings=qt_settings)
         window, (x, y, w, h) = self.d.wait_for_window(program, "Convert!")
         program.window = window
         screen_width, screen_height = self.d.size
-        self.check(w > screen_width,
-                   f"{label}: the window is {w}x{h}, not wider than the {screen_width}x"
-                   f"{screen_height} screen, so this case tests nothing")
-        self.check(0 <= x < screen_width and 0 <= y < screen_height,
-                   f"{label}: the {w}x{h} window's top-left corner +{x}+{y} is off the "
-                   f"{screen_width}x{screen_height} screen")
-        self.check(x == 0, f"{label}: the {w}x{h} window is at +{x}+{y}; a window wider than "
-                           f"the screen should start at its left edge")
-        if h <= screen_height:  # the height fits: centred in it, as on a large screen
-            centre = (screen_height - h) / 2
-            self.check(abs(y - centre) <= CENTRE_TOLERANCE,
-                       f"{label}: the {w}x{h} window is at +{x}+{y}, not centred in the "
-                       f"screen's height (+{centre:g})")
-        self.ok(f"{label}: 'Convert!' window {w}x{h}+{x}+{y} on the {screen_width}x"
-                f"{screen_height} screen, its top-left corner on it")
+        where = f"{label}: the {w}x{h} window at +{x}+{y} on the {screen_width}x{screen_height} screen"
+        self.check(x >= 0 and y >= 0 and x + w <= screen_width and y + h <= screen_height,
+                   f"{where} is not all on it")
+        self.check(abs(x - (screen_width - w) / 2) <= CENTRE_TOLERANCE
+                   and abs(y - (screen_height - h) / 2) <= CENTRE_TOLERANCE, f"{where} is not centred")
+        self.check(w >= 0.85 * screen_width or h >= 0.85 * screen_height,
+                   f"{where} fills less of it than the largest font that fits would")
+        self.ok(f"{where}: all on it, centred")
         self.close(program)
 
     def run(self):
@@ -615,20 +636,25 @@ def main():
     work_dir = desktop.work_dir
     desktop.startup_wm_class = desktop_entry_key(options.desktop_entry, "StartupWMClass")
     test = RealWindowTest(desktop)
-    small = Desktop(work_dir, options.artifacts, size=SMALL_SCREEN)
-    small.program = desktop.program
+    small = []
+    for size, _, _ in SMALL_SCREENS:
+        small.append(Desktop(work_dir, options.artifacts, size=size))
+        small[-1].program = desktop.program
 
     def body():
         desktop.start()
         test.run()
         desktop.close()
-        small.start()
-        test.d = small
-        test.on_a_small_screen()
+        for screen, (_, label, settings) in zip(small, SMALL_SCREENS):
+            screen.start()
+            test.d = screen
+            test.on_a_small_screen(label, settings)
+            screen.close()
 
     def clean_up():
         desktop.close()
-        small.close()
+        for screen in small:
+            screen.close()
 
     return run_and_report(body, test.passed, work_dir,
                           on_failure=lambda: diagnose(test.d, options.artifacts),

@@ -171,6 +171,11 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         QProxyStyle::drawPrimitive(element, &inside, painter, widget);
         return;
     }
+    if (element == PE_Frame && frame && qobject_cast<const QAbstractScrollArea*>(widget) &&
+        over("windowsvista")) {
+        drawTextBoxFrame(*frame, painter, widget);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     // windows11 underlines QLineEdit and QTextEdit, not QPlainTextEdit (qwindows11style.cpp 6.8);
@@ -189,6 +194,30 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         painter->restore();
     }
 #endif
+}
+
+// windowsvista clips a text box's frame to its ring moved by the box's device offset rounded, but
+// draws the frame at the offset unrounded (qwindowsvistastyle.cpp 6.8): at 125 % the bottom or
+// right line can fall outside the ring. Drawn again from the whole pixel before the offset, ring
+// and line agree there; its other sides land where they were or outside the box's pixels. Goes
+// when windowsvista rounds both alike.
+void WindowStyle::drawTextBoxFrame(const QStyleOptionFrame& frame, QPainter* painter,
+                                   const QWidget* widget) const {
+    QProxyStyle::drawPrimitive(PE_Frame, &frame, painter, widget);
+    const QRectF device = painter->deviceTransform().mapRect(QRectF(frame.rect));
+    auto lost = [](qreal from, qreal length) {
+        return qRound(from + length) != qRound(from) + qRound(length);
+    };
+    const QPointF shift(lost(device.x(), device.width()) ? std::floor(device.x()) - device.x() : 0,
+                        lost(device.y(), device.height()) ? std::floor(device.y()) - device.y()
+                                                          : 0);
+    if (shift.isNull())
+        return;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1;
+    painter->save();
+    painter->translate(shift / ratio);
+    QProxyStyle::drawPrimitive(PE_Frame, &frame, painter, widget);
+    painter->restore();
 }
 
 void WindowStyle::polish(QPalette& palette) {

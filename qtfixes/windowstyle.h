@@ -36,6 +36,8 @@ protected:
 private:
     static void drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette);
     static bool captioned(const QStyleOptionGroupBox* group);
+    void drawTextBoxFrame(const QStyleOptionFrame& frame, QPainter* painter,
+                          const QWidget* widget) const;
     void drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* painter,
                         const QWidget* widget) const;
     QPixmap drawnApart(const QStyleOptionFrame& frame, const QRect& area, const QPainter* painter,

@@ -1,3 +1,4 @@
+#include "desktopstyles.h"
 #include "qtfixes/install.h"
 #include "qtfixes/windowstyle.h"
 #include "window/form1.h"
@@ -55,25 +56,6 @@ const Designed designed[] = {
     {"radioButtonFromHexToDec", 8, 16, 64, 16},
     {"radioButtonFromHexToBin", 88, 16, 56, 16},
     {"txtFromHexInput", 376, 144, 192, 88},
-};
-
-// The application's font at another pixel size (0: the default) while it lives.
-class FontSize {
-public:
-    explicit FontSize(int pixels) {
-        QFont font = original_;
-        if (pixels > 0)
-            font.setPixelSize(pixels);
-        QApplication::setFont(font);
-    }
-    ~FontSize() {
-        QApplication::setFont(original_);
-    }
-    FontSize(const FontSize&) = delete;
-    FontSize& operator=(const FontSize&) = delete;
-
-private:
-    const QFont original_ = QApplication::font();
 };
 
 // The pixels per unit that best fit the placed values to the designed ones (least squares).
@@ -244,7 +226,7 @@ void TestFrames::captionsStandInFromTheCorner() {
 
 // At a 48-pixel font a unit is 4 pixels or more: one unit out of place is far beyond rounding.
 void TestFrames::controlsSitWhereTheDesignPutsThem() {
-    const FontSize large(48);
+    const desktop::FontSize large(48);
     const Form1 window;
     QList<std::pair<int, int>> across;
     QList<std::pair<int, int>> down;
@@ -311,7 +293,7 @@ void TestFrames::textsFitTheirControls_data() {
 
 void TestFrames::textsFitTheirControls() {
     QFETCH(int, pixels);
-    const FontSize font(pixels);
+    const desktop::FontSize font(pixels);
     const Form1 window;
     for (QRadioButton* button : window.findChildren<QRadioButton*>()) {
         const QStyle* style = button->style();

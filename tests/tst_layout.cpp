@@ -1,6 +1,7 @@
 // The window at the fonts and scales users have, under every installed style: every control as
 // large as its style needs to draw it whole, the design's order and alignments kept, the window
 // laid out again when the font changes, and shrunk to a smaller font where the screen is small.
+#include "desktopstyles.h"
 #include "qtfixes/windowstyle.h"
 #include "window/form1.h"
 #include "windowdriver.h"
@@ -22,10 +23,6 @@
 #include <memory>
 
 namespace {
-
-// The styles looked at, where installed: Qt's own, KDE's, GNOME's, and Qt's Windows styles.
-const char* const styleNames[] = {"Fusion",       "Windows",      "Breeze",   "Adwaita",
-                                  "Adwaita-Dark", "windowsvista", "windows11"};
 
 const int fontSizes[] = {8, 9, 10, 11, 12, 16, 24, 48};
 
@@ -227,25 +224,6 @@ QStringList placesOf(const QWidget& window) {
     return places;
 }
 
-// The application's font at another pixel size (0: as it is) while it lives.
-class FontSize {
-public:
-    explicit FontSize(int pixels) {
-        QFont font = original_;
-        if (pixels > 0)
-            font.setPixelSize(pixels);
-        QApplication::setFont(font);
-    }
-    ~FontSize() {
-        QApplication::setFont(original_);
-    }
-    FontSize(const FontSize&) = delete;
-    FontSize& operator=(const FontSize&) = delete;
-
-private:
-    const QFont original_ = QApplication::font();
-};
-
 int pixelSize(const QFont& font) {
     return QFontInfo(font).pixelSize();
 }
@@ -275,18 +253,15 @@ private:
 
 void TestLayout::initTestCase_data() {
     QTest::addColumn<QString>("style");
-    for (const char* name : styleNames)
+    for (const char* name : desktop::styleNames)
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
 void TestLayout::init() {
     QFETCH_GLOBAL(QString, style);
     style_ = style;
-    QStyle* base = QStyleFactory::create(style);
-    if (!base)
-        QSKIP(qPrintable(style + QStringLiteral(" is not installed: ") +
-                         QStyleFactory::keys().join(QStringLiteral(", ")) + " are"));
-    QApplication::setStyle(new qtfixes::WindowStyle(base));
+    if (!desktop::useStyle(style))
+        QSKIP(qPrintable(desktop::notInstalled(style)));
 }
 
 void TestLayout::controlsHaveTheRoomTheirStyleNeeds_data() {
@@ -298,7 +273,7 @@ void TestLayout::controlsHaveTheRoomTheirStyleNeeds_data() {
 // Shown as a user sees it, at the row's font; each fault is listed.
 void TestLayout::controlsHaveTheRoomTheirStyleNeeds() {
     QFETCH(int, pixels);
-    const FontSize font(pixels);
+    const desktop::FontSize font(pixels);
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -310,7 +285,7 @@ void TestLayout::controlsHaveTheRoomTheirStyleNeeds() {
 
 // Doubled while the window is open, the font lays it out as a window opened at that font.
 void TestLayout::aFontChangeLaysTheWindowOutAgain() {
-    const FontSize font(0);
+    const desktop::FontSize font(0);
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -334,7 +309,7 @@ void TestLayout::aScreenTooSmallGetsTheLargestFontThatFits() {
     // A font at which the window would be some three times as wide as the screen.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const int tooLarge = std::max(48, screen.width() / 20);
-    const FontSize font(tooLarge);
+    const desktop::FontSize font(tooLarge);
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -347,7 +322,7 @@ void TestLayout::aScreenTooSmallGetsTheLargestFontThatFits() {
     QVERIFY2(fitted < tooLarge, qPrintable(QString::number(fitted)));
     const QStringList faults = cutControls(window) + misaligned(window);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n  "))));
-    const FontSize larger(fitted + 1);
+    const desktop::FontSize larger(fitted + 1);
     const Form1 atLarger;
     QVERIFY2(pixelSize(atLarger.font()) <= fitted,
              qPrintable(QStringLiteral("%1 px fits the screen of %2, but the window took %3 px")

@@ -1,5 +1,6 @@
 // The window under every installed style and several scales (QT_SCALE_FACTOR), as the screen
 // shows it: each box's frame as whole as a plain text box's, and no selection without the focus.
+#include "desktopstyles.h"
 #include "platform/textbox.h"
 #include "qtfixes/windowstyle.h"
 #include "styleanimation.h"
@@ -21,10 +22,6 @@
 using platform::TextBox;
 
 namespace {
-
-// The styles looked at, where installed: Qt's own, KDE's, GNOME's, and Qt's Windows styles.
-const char* const styleNames[] = {"Fusion",       "Windows",      "Breeze",   "Adwaita",
-                                  "Adwaita-Dark", "windowsvista", "windows11"};
 
 // What the screen shows of a window, in device pixels: its backing store (Qt 6.4's offscreen
 // grabWindow() clips to the logical size).
@@ -158,18 +155,15 @@ private:
 
 void TestStyles::initTestCase_data() {
     QTest::addColumn<QString>("style");
-    for (const char* name : styleNames)
+    for (const char* name : desktop::styleNames)
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
 void TestStyles::init() {
     QFETCH_GLOBAL(QString, style);
     style_ = style;
-    QStyle* base = QStyleFactory::create(style);
-    if (!base)
-        QSKIP(qPrintable(style + QStringLiteral(" is not installed: ") +
-                         QStyleFactory::keys().join(QStringLiteral(", ")) + " are"));
-    QApplication::setStyle(new qtfixes::WindowStyle(base));
+    if (!desktop::useStyle(style))
+        QSKIP(qPrintable(desktop::notInstalled(style)));
     plainStyle_ = QStyleFactory::create(style);
 }
 

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the missing Debian packages of one kind of work: run (build and run), package,
-# reproducible (two package builds compared), test (everything), screenshot (docs/window.png),
-# windows (Qt for Windows, the cross build, Wine), reproducible-windows, debian-root (a root of
-# another release). Asks dpkg first: with nothing missing, no apt-get runs. No command asks a
-# question: apt-get is told so through sudo, which does not pass on the caller's environment.
+# reproducible (two package builds compared), piuparts (the package installed and purged in a clean
+# root), test (everything), screenshot (docs/window.png), windows (Qt for Windows, the cross build,
+# Wine), reproducible-windows, debian-root (a root of another release). Asks dpkg first: with
+# nothing missing, no apt-get runs. No command asks a question: apt-get is told so through sudo,
+# which does not pass on the caller's environment.
 set -eu
 project=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -33,19 +34,22 @@ screenshot_packages="xvfb xauth xdotool imagemagick"
 windows_packages="g++-mingw-w64-x86-64-posix wine64 xz-utils ninja-build fonts-dejavu-core \
 openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon qt6ct wixl msitools python3-pefile \
 strip-nondeterminism"
+# piuparts judges the package in a clean root, which mmdebstrap makes.
+piuparts_packages="piuparts mmdebstrap"
 # mmdebstrap makes the root; without root, newuidmap (uidmap) maps the user's subordinate ids.
 debian_root_packages="mmdebstrap uidmap"
 
 case "${1:-run}" in
     run | package) build_deps=yes packages="" ;;
     reproducible) build_deps=yes packages=$reproducible_packages ;;
+    piuparts) packages=$piuparts_packages ;;
     test) build_deps=yes packages=$test_packages ;;
     screenshot) build_deps=yes packages=$screenshot_packages ;;
     windows) build_deps=yes packages=$windows_packages ;;
     reproducible-windows) build_deps=yes packages="$windows_packages $reproducible_packages" ;;
     debian-root) packages=$debian_root_packages ;;
     *)
-        kinds="run|package|reproducible|test|screenshot|windows|reproducible-windows|debian-root"
+        kinds="run|package|reproducible|piuparts|test|screenshot|windows|reproducible-windows|debian-root"
         echo "usage: $0 [$kinds]" >&2
         exit 2
         ;;

@@ -54,7 +54,7 @@ deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 set --
 [ "$suite" = sid ] && set -- --aptopt='Acquire::Check-Valid-Until "false"'
 
-# Debian 12's piuparts unpacks the tarball with tar -z: it is gzip-compressed.
+# Debian 12's piuparts unpacks the tarball with tar -z, Debian 13's by its name: it is a .tar.gz.
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/radix-convert/piuparts
 tarball=$cache/$suite.tar.gz
 mkdir -p "$cache"

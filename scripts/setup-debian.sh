@@ -68,16 +68,28 @@ if [ $build_deps = yes ] && ! { command -v dpkg-checkbuilddeps >/dev/null &&
 fi
 [ -z "$missing" ] && [ $build_deps_missing = no ] && exit 0
 
+# sudo: without a question where it lets the user in so; else for a member of its group, which
+# Debian's sudo lets in with the user's password. Anyone else it would ask for a password only to
+# refuse: they are told what to do instead.
+in_sudo_group() { id -Gn | tr ' ' '\n' | grep -qx sudo; }
 if [ "$(id -u)" -eq 0 ]; then
     sudo=""
-elif command -v sudo >/dev/null; then
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo="sudo -n"
+elif command -v sudo >/dev/null && in_sudo_group; then
     sudo="sudo"
 else
     [ $build_deps_missing = no ] || missing="$missing, and the Build-Depends of debian/control"
     echo "$0: these Debian packages are missing:$missing" >&2
-    echo "Installing them needs root: run this command as root, or install sudo as root" \
-        "(apt-get install sudo) and add yourself to its group (adduser $(id -un) sudo, then log" \
-        "in again)." >&2
+    if command -v sudo >/dev/null; then
+        echo "Installing them needs root, and $(id -un) is not in sudo's group: run this command" \
+            "as root, or add yourself to the group as root (adduser $(id -un) sudo, then log in" \
+            "again)." >&2
+    else
+        echo "Installing them needs root: run this command as root, or install sudo as root" \
+            "(apt-get install sudo) and add yourself to its group (adduser $(id -un) sudo, then" \
+            "log in again)." >&2
+    fi
     exit 1
 fi
 # Another apt-get may hold the lock: wait for it rather than fail.

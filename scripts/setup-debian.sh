@@ -79,7 +79,9 @@ elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
 elif command -v sudo >/dev/null && in_sudo_group; then
     sudo="sudo"
 else
-    [ $build_deps_missing = no ] || missing="$missing, and the Build-Depends of debian/control"
+    if [ $build_deps_missing = yes ]; then
+        missing="${missing:+$missing, and} the Build-Depends of debian/control"
+    fi
     echo "$0: these Debian packages are missing:$missing" >&2
     if command -v sudo >/dev/null; then
         echo "Installing them needs root, and $(id -un) is not in sudo's group: run this command" \

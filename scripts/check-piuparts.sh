@@ -17,9 +17,12 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
     sudo="sudo -n"
 else
-    if command -v sudo >/dev/null; then
+    if command -v sudo >/dev/null && id -Gn | tr ' ' '\n' | grep -qx sudo; then
         why="sudo asks $(id -un) for a password here, and this command asks no question: run"
         why="$why 'sudo -v' first, or run it as root"
+    elif command -v sudo >/dev/null; then
+        why="$(id -un) is not in sudo's group: run it as root, or add yourself to the group as root"
+        why="$why (adduser $(id -un) sudo, then log in again)"
     else
         why="there is no sudo: run it as root, or install sudo as root (apt-get install sudo)"
         why="$why and add yourself to its group (adduser $(id -un) sudo, then log in again)"

@@ -27,6 +27,7 @@ help:
 	@echo '  make test-asan    the suites under AddressSanitizer and UndefinedBehaviorSanitizer'
 	@echo '  make test-fuzz    the number-text fuzzer for a minute'
 	@echo '  make check-reproducible   build the Debian packages twice and compare the bytes'
+	@echo '  make check-piuparts       piuparts on the package: installed and purged in a clean root (root or sudo)'
 	@echo '  make test-debian SUITE=trixie     make test in a root of another release (bookworm, trixie, sid)'
 	@echo '  make package-debian SUITE=trixie  that release'"'"'s package, copied to build/debian/'
 	@echo '  make check-setup SUITE=trixie     make build and make package, each with only its own packages'
@@ -35,7 +36,8 @@ help:
 	@echo '  make package-windows  the zip and the installer in build/windows/package/'
 	@echo '  make check-reproducible-windows   build the zip twice and compare the bytes'
 	@echo 'Set-up only (install the missing Debian packages):'
-	@echo '  make setup, setup-package, setup-test, setup-reproducible, setup-debian-root, setup-windows'
+	@echo '  make setup, setup-package, setup-test, setup-reproducible, setup-piuparts, setup-debian-root,'
+	@echo '    setup-windows'
 	@echo 'Variables: JOBS=4 (default: every core), CI=true (the ci build, warnings are errors).'
 	@echo 'More in README.md and docs/.'
 
@@ -102,6 +104,18 @@ setup-reproducible:
 	@scripts/setup-debian.sh reproducible
 check-reproducible: setup-reproducible
 	JOBS=$(JOBS) scripts/check-reproducible.sh deb
+
+# piuparts on the package, as Debian judges its packages: installed and purged in a clean minimal
+# root of this machine's release, which mmdebstrap makes once as a tarball in the cache, and the
+# files left behind reported (scripts/check-piuparts.sh). It needs root or sudo, and says so before
+# building anything.
+.PHONY: setup-piuparts check-piuparts
+setup-piuparts:
+	@scripts/setup-debian.sh piuparts
+check-piuparts:
+	@scripts/check-piuparts.sh --check-root
+	@$(MAKE) --no-print-directory setup-piuparts package
+	scripts/check-piuparts.sh build/deb
 
 bench: setup-test build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)

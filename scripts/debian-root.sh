@@ -126,7 +126,8 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ] &&
     export SOURCE_DATE_EPOCH=$epoch
 fi
 
-# Inside the new namespaces: the kernel's file systems and fresh temporary ones, then the command.
+# Inside the new namespaces: the root bound to itself, the kernel's file systems and fresh
+# temporary ones, then the command.
 # In a new root, as on a minimal image, the first command run is scripts/bootstrap.sh, which
 # installs make and git (README's first step shows its line).
 inside=$(
@@ -134,6 +135,9 @@ inside=$(
 set -eu
 root=$1
 shift
+# The root's top a mount point of its own, as a system's / is: mmdebstrap, run in the root (make
+# check-piuparts), makes / private, which fails with a message where it is a plain folder.
+mount --bind "$root" "$root"
 mount --rbind /dev "$root/dev"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys"

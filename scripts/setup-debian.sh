@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs the missing Debian packages of one kind of work: run (build and run), package,
-# reproducible (two package builds compared), test (everything), screenshot (docs/window.png),
-# windows (Qt for Windows, the cross build, Wine), reproducible-windows, debian-root (a root of
-# another release). Asks dpkg first: with nothing missing, no apt-get runs. No command asks a
-# question: apt-get is told so through sudo, which does not pass on the caller's environment.
+# reproducible (two package builds compared), piuparts (the package installed and purged in a clean
+# root), test (everything), screenshot (docs/window.png), windows (Qt for Windows, the cross build,
+# Wine), reproducible-windows, debian-root (a root of another release). Asks dpkg first: with
+# nothing missing, no apt-get runs. No command asks a question: apt-get is told so through sudo,
+# which does not pass on the caller's environment.
 set -eu
 project=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -34,19 +35,22 @@ screenshot_packages="xvfb xauth xdotool imagemagick"
 windows_packages="g++-mingw-w64-x86-64-posix wine64 fonts-wine xz-utils ninja-build \
 fonts-dejavu-core openbox xvfb xauth python3 python3-xlib python3-pil dbus-daemon qt6ct wixl \
 msitools python3-pefile strip-nondeterminism"
+# piuparts judges the package in a clean root, which mmdebstrap makes.
+piuparts_packages="piuparts mmdebstrap"
 # mmdebstrap makes the root; without root, newuidmap (uidmap) maps the user's subordinate ids.
 debian_root_packages="mmdebstrap uidmap"
 
 case "${1:-run}" in
     run | package) build_deps=yes packages="" ;;
     reproducible) build_deps=yes packages=$reproducible_packages ;;
+    piuparts) packages=$piuparts_packages ;;
     test) build_deps=yes packages=$test_packages ;;
     screenshot) build_deps=yes packages=$screenshot_packages ;;
     windows) build_deps=yes packages=$windows_packages ;;
     reproducible-windows) build_deps=yes packages="$windows_packages $reproducible_packages" ;;
     debian-root) packages=$debian_root_packages ;;
     *)
-        kinds="run|package|reproducible|test|screenshot|windows|reproducible-windows|debian-root"
+        kinds="run|package|reproducible|piuparts|test|screenshot|windows|reproducible-windows|debian-root"
         echo "usage: $0 [$kinds]" >&2
         exit 2
         ;;
@@ -65,16 +69,30 @@ if [ $build_deps = yes ] && ! { command -v dpkg-checkbuilddeps >/dev/null &&
 fi
 [ -z "$missing" ] && [ $build_deps_missing = no ] && exit 0
 
+# sudo: without a question where it lets the user in so; else for a member of its group, which
+# Debian's sudo lets in with the user's password. Anyone else it would ask for a password only to
+# refuse: they are told what to do instead.
+in_sudo_group() { id -Gn | tr ' ' '\n' | grep -qx sudo; }
 if [ "$(id -u)" -eq 0 ]; then
     sudo=""
-elif command -v sudo >/dev/null; then
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo="sudo -n"
+elif command -v sudo >/dev/null && in_sudo_group; then
     sudo="sudo"
 else
-    [ $build_deps_missing = no ] || missing="$missing, and the Build-Depends of debian/control"
+    if [ $build_deps_missing = yes ]; then
+        missing="${missing:+$missing, and} the Build-Depends of debian/control"
+    fi
     echo "$0: these Debian packages are missing:$missing" >&2
-    echo "Installing them needs root: run this command as root, or install sudo as root" \
-        "(apt-get install sudo) and add yourself to its group (adduser $(id -un) sudo, then log" \
-        "in again)." >&2
+    if command -v sudo >/dev/null; then
+        echo "Installing them needs root, and $(id -un) is not in sudo's group: run this command" \
+            "as root, or add yourself to the group as root (adduser $(id -un) sudo, then log in" \
+            "again)." >&2
+    else
+        echo "Installing them needs root: run this command as root, or install sudo as root" \
+            "(apt-get install sudo) and add yourself to its group (adduser $(id -un) sudo, then" \
+            "log in again)." >&2
+    fi
     exit 1
 fi
 # Another apt-get may hold the lock: wait for it rather than fail.

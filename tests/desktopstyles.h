@@ -12,7 +12,7 @@
 namespace desktop {
 
 // The styles looked at, where installed: Qt's own, KDE's, GNOME's, and Qt's Windows styles.
-inline constexpr const char* styleNames[] = {"Fusion",  "Windows",      "Breeze",   "Adwaita",
+inline constexpr const char* styleNames[] = {"Fusion",       "Windows",      "Breeze",   "Adwaita",
                                              "Adwaita-Dark", "windowsvista", "windows11"};
 
 // Gives the application the window's style over the named one; false where it is not installed.

@@ -2,6 +2,7 @@
 
 #include "platform/newline.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -45,6 +48,7 @@ void TextBox::appendText(const QString& text) {
     // A caret at the end moves along with the text; that is no choice of the user's.
     const QScopedValueRollback changing(changingSelection_, true);
     end.insertText(cased(text));
+    noteCaretFollowed();
 }
 
 void TextBox::selectAllByProgram() {
@@ -52,6 +56,7 @@ void TextBox::selectAllByProgram() {
     selectionByProgram_ = true;
     if (hasFocus()) {
         QPlainTextEdit::selectAll();
+        noteCaretFollowed();
         return;
     }
     // Qt clips every shown line of a selection to paths as it paints, even a selection drawn in
@@ -63,10 +68,12 @@ void TextBox::selectAllByProgram() {
     if (hadSelection || !caret.atEnd()) {
         caret.movePosition(QTextCursor::End);
         setTextCursor(caret);
+        noteCaretFollowed();
     }
     // Qt tells clients only of changes to the box's real selection; the selection they are told
-    // of grew, so it is told here.
-    if (!hadSelection) {
+    // of grew, so it is told here, where a client listens: finding the box's interface to tell it
+    // costs each command as much again as the rest of this.
+    if (!hadSelection && QAccessible::isActive()) {
         const auto [start, end] = selectionForAssistiveClients();
         QAccessibleTextSelectionEvent told(this, start, end);
         QAccessible::updateAccessibility(&told);
@@ -106,6 +113,7 @@ void TextBox::selectionChangedByUser() {
     selectionByProgram_ = false;
     selectAllOnFocus_ = false;
     toldSelectionStart_ = -1;
+    noteCaretFollowed();
 }
 
 void TextBox::setUpperCaseCharacterCasing(bool upperCase) {
@@ -179,6 +187,56 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 
 void TextBox::scrollToCaret() {
     ensureCursorVisible();
+}
+
+// QPlainTextEdit follows its document through a QWidgetTextControl, a child of the box that Qt
+// keeps private; only that child is connected to the document and its layout (qplaintextedit.cpp
+// and qwidgettextcontrol.cpp, Qt 6.4 to 6.11). Qt connects it only as a document is set, and
+// lays the whole document out again then if the box is the first to show it, as on a resize.
+// A Qt without it leaves every box following.
+QObject* TextBox::textControl() const {
+    for (QObject* child : children())
+        if (child->inherits("QWidgetTextControl"))
+            return child;
+    return nullptr;
+}
+
+void TextBox::setFollowingDocument(bool follow) {
+    QObject* control = textControl();
+    if (follow == following_ || !control)
+        return;
+    following_ = follow;
+    QTextDocument* shared = document();
+    if (!follow) {
+        noteCaretFollowed();
+        shared->disconnect(control);
+        shared->documentLayout()->disconnect(control);
+        return;
+    }
+    // The document kept the box's cursor up to date; only Qt's connections must be made anew, by
+    // setting the document again. Meanwhile the box tells nothing: nothing changed for a client.
+    const QTextCursor kept = textCursor();
+    const int down = verticalScrollBar()->value();
+    const int across = horizontalScrollBar()->value();
+    {
+        const QSignalBlocker quiet(control);
+        setDocument(nullptr); // a placeholder of the box's own, deleted as the next is set
+        setDocument(shared);
+        setTextCursor(kept);
+    }
+    verticalScrollBar()->setValue(down);
+    horizontalScrollBar()->setValue(across);
+    viewport()->update();
+    // Following, the box would have heard of a caret that the document's changes moved.
+    if (std::pair(kept.anchor(), kept.position()) != caretFollowed_)
+        selectionChangedByUser();
+}
+
+void TextBox::noteCaretFollowed() {
+    if (following_)
+        return;
+    const QTextCursor caret = textCursor();
+    caretFollowed_ = {caret.anchor(), caret.position()};
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {

@@ -51,6 +51,15 @@ public:
     void setHideSelection(bool hide);
     void scrollToCaret();
 
+    // Whether the box follows its document's changes as they come, as it does from the start. A
+    // box out of sight that shares its document with one in sight need not: it then neither lays
+    // them out nor tells assistive clients of them, while its text, caret and selection stay the
+    // document's. Following again, it is as it would have been, its scroll bars where they were.
+    void setFollowingDocument(bool follow);
+    bool isFollowingDocument() const {
+        return following_;
+    }
+
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -62,6 +71,8 @@ protected:
 private:
     QString cased(const QString& text) const;
     void applySelectionColours();
+    QObject* textControl() const;
+    void noteCaretFollowed();
 
     bool upperCase_ = false;
     bool hideSelection_ = false;
@@ -74,6 +85,9 @@ private:
     bool changingSelection_ = false;
     // The palette change under way is the box's own, setting its selection colours.
     bool applyingSelectionColours_ = false;
+    bool following_ = true;
+    // While the box does not follow: its anchor and caret as the box itself last set or saw them.
+    std::pair<int, int> caretFollowed_{0, 0};
 };
 
 } // namespace platform

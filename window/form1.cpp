@@ -186,7 +186,7 @@ int bitWidthOf(qint64 value) {
 
 // A history line worded for a listener: Orca reads the arrow as "4 - characters>".
 QString resultSpoken(const QString& input, const QString& output, const QString& target) {
-    return QStringLiteral("%1 is %2 in %3").arg(input, output, target.toLower());
+    return input + QLatin1String(" is ") + output + QLatin1String(" in ") + target.toLower();
 }
 QString noResultSpoken(const QString& input) {
     return QStringLiteral("No result for ") +

@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
         const double ratio = r.median / empty.median;
         const double slowestRatio = r.slowest / empty.slowest;
         std::printf("%12lld %12.2f %12.1f %12.1f %12.1f %8.2f %8.2f %6s\n",
-                    static_cast<long long>(length), r.longCommand, r.median, r.slowest,
-                    r.cpuMedian, ratio, slowestRatio,
+                    static_cast<long long>(length), r.longCommand, r.median, r.slowest, r.cpuMedian,
+                    ratio, slowestRatio,
                     ratio <= kGoalRatio && slowestRatio <= kGoalRatio ? "met" : "missed");
         std::fflush(stdout);
     }

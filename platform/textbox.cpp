@@ -2,6 +2,7 @@
 
 #include "platform/newline.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -35,8 +38,10 @@ void TextBox::setText(const QString& text) {
 }
 
 void TextBox::appendText(const QString& text) {
+    // Set, not moved there: moving a cursor reads the direction of the block it starts in, and a
+    // new cursor starts in the first block, which may be very long (QTextCursor::movePosition).
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    end.setPosition(characterCount());
     if (toldSelectionStart_ < 0) {
         const QTextCursor own = textCursor();
         const bool ownReachesEnd = own.hasSelection() && own.selectionEnd() == end.position();
@@ -44,7 +49,35 @@ void TextBox::appendText(const QString& text) {
     }
     // A caret at the end moves along with the text; that is no choice of the user's.
     const QScopedValueRollback changing(changingSelection_, true);
-    end.insertText(cased(text));
+    insertRepaintingOnlyWhatChanged(end, cased(text));
+}
+
+// Qt repaints the whole of every box showing the document when a line goes in with its line feed
+// (QPlainTextDocumentLayout::documentChanged, Qt 6.4 to 6.11, "optimization potential"): only text
+// that ends in the last block gets the narrow repaint. Each repaint shapes and draws every shown
+// line whole, however little of it is in view (QTextLine::draw), so one very long line made every
+// later command cost as much as drawing it. So the layout's notices are held while the text goes
+// in, and the boxes then told what Qt's narrow repaint tells them: the document's size, and the
+// blocks that changed. It can go when Qt repaints only the blocks an edit touched.
+void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text) {
+    QTextDocument* const shown = document();
+    QAbstractTextDocumentLayout* const layout = shown->documentLayout();
+    const int firstChanged = at.blockNumber();
+    const int blocksBefore = shown->blockCount();
+    {
+        const QSignalBlocker held(layout);
+        at.insertText(text);
+    }
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    // Many new lines at once (a whole history set by a test or a benchmark) repaint everything, as
+    // Qt does: telling block by block would cost more.
+    if (shown->blockCount() - blocksBefore > 1) {
+        Q_EMIT layout->update();
+        return;
+    }
+    for (QTextBlock block = shown->findBlockByNumber(firstChanged); block.isValid();
+         block = block.next())
+        Q_EMIT layout->updateBlock(block);
 }
 
 void TextBox::selectAllByProgram() {

@@ -61,6 +61,7 @@ protected:
 
 private:
     QString cased(const QString& text) const;
+    void insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text);
     void applySelectionColours();
 
     bool upperCase_ = false;

@@ -13,10 +13,12 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 
 using platform::TextBox;
 
@@ -71,6 +73,8 @@ private slots:
     void historyIsSelectedWholeAsItTakesTheFocus_data();
     void historyIsSelectedWholeAsItTakesTheFocus();
     void historyIsReadOnlyButCopyable();
+    void historyAfterALongLineShowsWhatAFullRepaintShows_data();
+    void historyAfterALongLineShowsWhatAFullRepaintShows();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
     void focusIsMarkedFromTheStart();
@@ -541,6 +545,64 @@ void TestForm1::historyIsReadOnlyButCopyable() {
 }
 
 // Tab stops once in a "To..." group, on its lower tab index; the arrows move to the other button.
+// A command repaints only the history lines it changed; what the window then shows is what a
+// repaint of the whole history shows, line for line and pixel for pixel, while a line far wider
+// than the box is in view and after it has scrolled away. The history keeps every character.
+void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("historyFocused");
+    QTest::newRow("a line of 5,000 characters") << 5'000 << false;
+    QTest::newRow("a line of 100,000 characters") << 100'000 << false;
+    QTest::newRow("Return in the history, its selection shown") << 5'000 << true;
+}
+
+void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
+    QFETCH(int, length);
+    QFETCH(bool, historyFocused);
+    TextBox* result = box("txtFromDecResult");
+    TextBox* input = box("txtFromDecInput");
+    QWidget* viewport = result->viewport();
+    // What the window's backing store holds where the viewport is, as the window was last painted.
+    auto shown = [&] {
+        const QPoint at = viewport->mapTo(window_.get(), QPoint(0, 0));
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto repainted = [&] {
+        return viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto command = [&](const QString& number) {
+        if (historyFocused) {
+            input->setText(number);
+            QTest::keyClick(result, Qt::Key_Return);
+        } else {
+            convert("radioButtonFromDecToBin", number);
+        }
+        // The paint Qt posted, and no other, before the backing store is read.
+        QCoreApplication::processEvents();
+    };
+
+    QString longInput(length - 8, QLatin1Char('0'));
+    longInput.back() = QLatin1Char('1');
+    radio("radioButtonFromDecToBin")->setChecked(true);
+    if (historyFocused)
+        result->setFocus();
+    command(longInput);
+    QString expected = longInput + " ----> 1\n";
+    QVERIFY(viewport->height() / result->fontMetrics().height() < 20);
+    for (int value = 100; value < 120; ++value) {
+        command(QString::number(value));
+        expected += QString::number(value) + " ----> " + QString::number(value, 2) + "\n";
+        QCOMPARE(shown(), repainted());
+    }
+    QVERIFY(result->verticalScrollBar()->value() > 0);
+    QCOMPARE(result->textCursor().hasSelection(), historyFocused);
+    QCOMPARE(boxes_, QStringList());
+    QCOMPARE(history(), expected);
+}
+
 void TestForm1::tabMovesThroughEachPageInOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");

@@ -2,11 +2,12 @@
 //
 // A valid input of millions of zeros before a 1 ("0…01") converts, and leaves a history line of
 // that many characters and eight more, which the history keeps for good. For each length the
-// benchmark opens a new window, converts such an input once, then times small commands, each from
-// "Convert!" until the event loop has painted what it changed, as bench_history does. The first
-// commands show the long line, the later ones have scrolled it out of sight. It prints each
-// length's median and slowest command against the empty history's median, beside the goal of at
-// most twice that. The exit status says only whether the window behaved, never how fast it was.
+// benchmark opens a new window, fills its history box but for one line, converts such an input
+// once, then times small commands, each from "Convert!" until the event loop has painted what it
+// changed, as bench_history does. The first commands scroll the long line up through the box, the
+// later ones have scrolled it out of sight. It prints each length's median command against the
+// empty history's median, and its slowest against the empty history's slowest, beside the goal of
+// at most twice that. The exit status says only whether the window behaved, never how fast.
 //
 //     bench_longline [LENGTH...]     (default 0 1000000 10000000; QT_QPA_PLATFORM=offscreen)
 
@@ -129,6 +130,10 @@ public:
     QString historyText() const {
         return history_->Text();
     }
+    // The whole lines the history box shows at once.
+    int linesShown() const {
+        return history_->viewport()->height() / history_->fontMetrics().lineSpacing();
+    }
 
 private:
     Form1 window_;
@@ -153,24 +158,35 @@ struct Result {
     double cpuMedian = 0;
 };
 
-// A new window; the long line (none for length 0), then the small commands, timed.
+QString smallLine(int value) {
+    return QString::number(value) + QStringLiteral(" ----> ") + QString::number(value, 2) +
+           platform::Environment::NewLine;
+}
+
+// A new window, its history box nearly full of small lines; the long line (none for length 0) on
+// its last line, then the small commands, timed: the first ones scroll the long line up through
+// the box, the later ones show only small lines.
 Result measure(qsizetype length) {
     Converter converter;
     QString expected;
     Result result{length};
+    for (int value = 1'000; value < 1'000 + converter.linesShown() - 1; ++value) {
+        converter.command(QString::number(value));
+        expected += smallLine(value);
+    }
     if (length > 0) {
         const QString input = longInput(length);
         result.longCommand = converter.command(input).wall / 1e6;
-        expected = input + QStringLiteral(" ----> 1") + platform::Environment::NewLine;
-        if (expected.size() != length + 1) // and its line feed
+        const QString line = input + QStringLiteral(" ----> 1") + platform::Environment::NewLine;
+        if (line.size() != length + 1) // and its line feed
             fail("the long line has another length");
+        expected += line;
     }
     std::vector<double> wall, cpu;
     for (int i = 0; i < kWarmUpCommands + kTimedCommands; ++i) {
-        const QString input = QString::number(65'536 + i);
-        const Times times = converter.command(input);
-        expected += input + QStringLiteral(" ----> ") + QString::number(65'536 + i, 2) +
-                    platform::Environment::NewLine;
+        const int value = 65'536 + i;
+        const Times times = converter.command(QString::number(value));
+        expected += smallLine(value);
         if (i < kWarmUpCommands)
             continue;
         wall.push_back(times.wall);

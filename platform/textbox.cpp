@@ -53,7 +53,7 @@ void TextBox::appendText(const QString& text) {
 }
 
 // Qt repaints the whole of every box showing the document when a line goes in with its line feed
-// (QPlainTextDocumentLayout::documentChanged, Qt 6.4 to 6.11, "optimization potential"): only text
+// (QPlainTextDocumentLayout::documentChanged, Qt 6.4 and 6.8, "optimization potential"): only text
 // that ends in the last block gets the narrow repaint. Each repaint shapes and draws every shown
 // line whole, however little of it is in view (QTextLine::draw), so one very long line made every
 // later command cost as much as drawing it. So the layout's notices are held while the text goes

@@ -3,11 +3,12 @@
 // A valid input of millions of zeros before a 1 ("0…01") converts, and leaves a history line of
 // that many characters and eight more, which the history keeps for good. For each length the
 // benchmark opens a new window, fills its history box but for one line, converts such an input
-// once, then times small commands, each from "Convert!" until the event loop has painted what it
-// changed, as bench_history does. The first commands scroll the long line up through the box, the
-// later ones have scrolled it out of sight. It prints each length's median command against the
-// empty history's median, and its slowest against the empty history's slowest, beside the goal of
-// at most twice that. The exit status says only whether the window behaved, never how fast.
+// once, then times small commands, each from "Convert!" (or Return in the history) until the event
+// loop has painted what it changed, as bench_history does, with the focus in the input and again
+// in the history. The first commands scroll the long line up through the box, the later ones have
+// scrolled it out of sight. It prints each length's median command against the empty history's
+// median, and its slowest against the empty history's slowest, beside the goal of at most twice
+// that. The exit status says only whether the window behaved, never how fast.
 //
 //     bench_longline [LENGTH...]     (default 0 1000000 10000000; QT_QPA_PLATFORM=offscreen)
 
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -97,16 +99,21 @@ struct Times {
     double cpu = 0;
 };
 
-// A window converting decimal to binary, its history painted after each command.
+// A window converting decimal to binary, its history painted after each command. The command is
+// "Convert!" with the focus in the input, or Return with the focus in the history, whose whole
+// text is then shown selected.
 class Converter {
 public:
-    Converter()
-        : input_(child<platform::TextBox>(window_, "txtFromDecInput"))
+    explicit Converter(bool historyFocused)
+        : historyFocused_(historyFocused)
+        , input_(child<platform::TextBox>(window_, "txtFromDecInput"))
         , history_(child<platform::TextBox>(window_, "txtFromDecResult"))
         , convert_(child<QPushButton>(window_, "btnConvert")) {
         child<QRadioButton>(window_, "radioButtonFromDecToBin")->setChecked(true);
         history_->viewport()->installEventFilter(&painted_);
         showAndWait(window_);
+        if (historyFocused_)
+            history_->setFocus();
     }
 
     // The input typed before the clock starts, as the user types it; the clock stops once the
@@ -117,7 +124,12 @@ public:
         const int before = painted_.paints;
         const auto start = Clock::now();
         const double cpuStart = cpuMicroseconds();
-        convert_->click();
+        if (historyFocused_) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(history_, &enter);
+        } else {
+            convert_->click();
+        }
         for (int round = 0; painted_.paints == before; ++round) {
             if (round == 100)
                 fail("a command painted nothing");
@@ -136,6 +148,7 @@ public:
     }
 
 private:
+    bool historyFocused_;
     Form1 window_;
     platform::TextBox* input_;
     platform::TextBox* history_;
@@ -166,8 +179,8 @@ QString smallLine(int value) {
 // A new window, its history box nearly full of small lines; the long line (none for length 0) on
 // its last line, then the small commands, timed: the first ones scroll the long line up through
 // the box, the later ones show only small lines.
-Result measure(qsizetype length) {
-    Converter converter;
+Result measure(qsizetype length, bool historyFocused) {
+    Converter converter(historyFocused);
     QString expected;
     Result result{length};
     for (int value = 1'000; value < 1'000 + converter.linesShown() - 1; ++value) {
@@ -225,21 +238,23 @@ int main(int argc, char** argv) {
 
     std::printf("platform %s, Qt %s; %d small commands after the long line, times per command\n",
                 qPrintable(QGuiApplication::platformName()), qVersion(), kTimedCommands);
-    std::printf("%12s %12s %12s %12s %12s %8s %8s %6s\n", "line chars", "long cmd s", "median us",
-                "slowest us", "CPU med us", "ratio", "slowest", "goal");
+    std::printf("%8s %12s %12s %12s %12s %12s %8s %8s %6s\n", "focus", "line chars", "long cmd s",
+                "median us", "slowest us", "CPU med us", "ratio", "slowest", "goal");
     std::fflush(stdout);
-    Result empty;
-    for (qsizetype length : lengths) {
-        const Result r = measure(length);
-        if (length == 0)
-            empty = r;
-        const double ratio = r.median / empty.median;
-        const double slowestRatio = r.slowest / empty.slowest;
-        std::printf("%12lld %12.2f %12.1f %12.1f %12.1f %8.2f %8.2f %6s\n",
-                    static_cast<long long>(length), r.longCommand, r.median, r.slowest, r.cpuMedian,
-                    ratio, slowestRatio,
-                    ratio <= kGoalRatio && slowestRatio <= kGoalRatio ? "met" : "missed");
-        std::fflush(stdout);
+    for (bool historyFocused : {false, true}) {
+        Result empty;
+        for (qsizetype length : lengths) {
+            const Result r = measure(length, historyFocused);
+            if (length == 0)
+                empty = r;
+            const double ratio = r.median / empty.median;
+            const double slowestRatio = r.slowest / empty.slowest;
+            std::printf("%8s %12lld %12.2f %12.1f %12.1f %12.1f %8.2f %8.2f %6s\n",
+                        historyFocused ? "history" : "input", static_cast<long long>(length),
+                        r.longCommand, r.median, r.slowest, r.cpuMedian, ratio, slowestRatio,
+                        ratio <= kGoalRatio && slowestRatio <= kGoalRatio ? "met" : "missed");
+            std::fflush(stdout);
+        }
     }
     std::printf("(ratio: the median command against the empty history's, slowest: the slowest "
                 "against its slowest; goal: both at most %.0f)\n",

@@ -84,7 +84,7 @@ void TextBox::selectAllByProgram() {
     const QScopedValueRollback changing(changingSelection_, true);
     selectionByProgram_ = true;
     if (hasFocus()) {
-        QPlainTextEdit::selectAll();
+        selectWholeText();
         return;
     }
     // Qt clips every shown line of a selection to paths as it paints, even a selection drawn in
@@ -104,6 +104,19 @@ void TextBox::selectAllByProgram() {
         QAccessibleTextSelectionEvent told(this, start, end);
         QAccessible::updateAccessibility(&told);
     }
+}
+
+// Qt's select-all repaints the whole box (QWidgetTextControl::selectAll, Qt 6.4 and 6.8), and so
+// draws a very long line whole after every command. A selection of the whole text that the text
+// appended at its end has grown already needs nothing more; any other is set as a cursor, which
+// repaints only what changed.
+void TextBox::selectWholeText() {
+    QTextCursor whole = textCursor();
+    if (whole.anchor() == 0 && whole.position() == characterCount())
+        return;
+    whole.setPosition(0);
+    whole.setPosition(characterCount(), QTextCursor::KeepAnchor);
+    setTextCursor(whole);
 }
 
 std::pair<int, int> TextBox::selectionForAssistiveClients() const {

@@ -62,6 +62,7 @@ protected:
 private:
     QString cased(const QString& text) const;
     void insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text);
+    void selectWholeText();
     void applySelectionColours();
 
     bool upperCase_ = false;

@@ -223,8 +223,37 @@ void TextBox::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
 }
 
+// Qt scrolls a box by copying what it shows only where the box's background is opaque
+// (QWidgetPrivate::scrollRect, Qt 6.4 and 6.8); over a translucent one, as Adwaita's history
+// colours are, it repaints the whole box, and so draws a very long line whole at every command.
+// Over plain colours the copy is what a repaint would draw, so the box counts as opaque while it
+// scrolls.
+template <typename Scroll> void TextBox::scrollCopyingWhatIsShown(Scroll scroll) {
+    QWidget* const shown = viewport();
+    const bool opaque = shown->testAttribute(Qt::WA_OpaquePaintEvent);
+    if (!opaque && drawnOverPlainColours())
+        shown->setAttribute(Qt::WA_OpaquePaintEvent);
+    scroll();
+    shown->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+// The box's background and every one beneath it, to the window's, are plain colours or none.
+bool TextBox::drawnOverPlainColours() const {
+    for (const QWidget* layer = viewport(); layer; layer = layer->parentWidget()) {
+        const QBrush& fill = layer->palette().brush(layer->backgroundRole());
+        const bool fills = layer->autoFillBackground() || layer->isWindow();
+        if (fills && fill.style() != Qt::SolidPattern && fill.style() != Qt::NoBrush)
+            return false;
+    }
+    return true;
+}
+
+void TextBox::scrollContentsBy(int dx, int dy) {
+    scrollCopyingWhatIsShown([&] { QPlainTextEdit::scrollContentsBy(dx, dy); });
+}
+
 void TextBox::scrollToCaret() {
-    ensureCursorVisible();
+    scrollCopyingWhatIsShown([this] { ensureCursorVisible(); });
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {

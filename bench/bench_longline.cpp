@@ -4,11 +4,12 @@
 // that many characters and eight more, which the history keeps for good. For each length the
 // benchmark opens a new window, fills its history box but for one line, converts such an input
 // once, then times small commands, each from "Convert!" (or Return in the history) until the event
-// loop has painted what it changed, as bench_history does, with the focus in the input and again
-// in the history. The first commands scroll the long line up through the box, the later ones have
-// scrolled it out of sight. It prints each length's median command against the empty history's
-// median, and its slowest against the empty history's slowest, beside the goal of at most twice
-// that. The exit status says only whether the window behaved, never how fast.
+// loop has painted what it changed, as bench_history does: with the focus in the input, in the
+// history, and with the history in translucent colours, as GNOME's Adwaita style gives it. The
+// first commands scroll the long line up through the box, the later ones have scrolled it out of
+// sight. It prints each length's median command against the empty history's median, and its
+// slowest against the empty history's slowest, beside the goal of at most twice that. The exit
+// status says only whether the window behaved, never how fast.
 //
 //     bench_longline [LENGTH...]     (default 0 1000000 10000000; QT_QPA_PLATFORM=offscreen)
 
@@ -99,12 +100,20 @@ struct Times {
     double cpu = 0;
 };
 
+// The history in a translucent colour of Adwaita's tooltips, as GNOME's Qt style gives it.
+void makeTranslucent(QWidget* history) {
+    QPalette colours = history->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        colours.setColor(group, QPalette::Base, QColor(53, 53, 53, 178));
+    history->setPalette(colours);
+}
+
 // A window converting decimal to binary, its history painted after each command. The command is
 // "Convert!" with the focus in the input, or Return with the focus in the history, whose whole
 // text is then shown selected.
 class Converter {
 public:
-    explicit Converter(bool historyFocused)
+    Converter(bool historyFocused, bool translucent)
         : historyFocused_(historyFocused)
         , input_(child<platform::TextBox>(window_, "txtFromDecInput"))
         , history_(child<platform::TextBox>(window_, "txtFromDecResult"))
@@ -114,6 +123,8 @@ public:
         showAndWait(window_);
         if (historyFocused_)
             history_->setFocus();
+        if (translucent)
+            makeTranslucent(history_);
     }
 
     // The input typed before the clock starts, as the user types it; the clock stops once the
@@ -163,6 +174,17 @@ QString longInput(qsizetype length) {
     return input;
 }
 
+struct Scenario {
+    const char* name;
+    bool historyFocused;
+    bool translucent;
+};
+constexpr Scenario kScenarios[] = {
+    {"input focused", false, false},
+    {"history focused", true, false},
+    {"translucent history", false, true},
+};
+
 struct Result {
     qsizetype length = 0;
     double longCommand = 0; // seconds, the command that added the long line
@@ -179,8 +201,8 @@ QString smallLine(int value) {
 // A new window, its history box nearly full of small lines; the long line (none for length 0) on
 // its last line, then the small commands, timed: the first ones scroll the long line up through
 // the box, the later ones show only small lines.
-Result measure(qsizetype length, bool historyFocused) {
-    Converter converter(historyFocused);
+Result measure(qsizetype length, const Scenario& scenario) {
+    Converter converter(scenario.historyFocused, scenario.translucent);
     QString expected;
     Result result{length};
     for (int value = 1'000; value < 1'000 + converter.linesShown() - 1; ++value) {
@@ -238,20 +260,20 @@ int main(int argc, char** argv) {
 
     std::printf("platform %s, Qt %s; %d small commands after the long line, times per command\n",
                 qPrintable(QGuiApplication::platformName()), qVersion(), kTimedCommands);
-    std::printf("%8s %12s %12s %12s %12s %12s %8s %8s %6s\n", "focus", "line chars", "long cmd s",
+    std::printf("%-20s %12s %12s %12s %12s %12s %8s %8s %6s\n", "case", "line chars", "long cmd s",
                 "median us", "slowest us", "CPU med us", "ratio", "slowest", "goal");
     std::fflush(stdout);
-    for (bool historyFocused : {false, true}) {
+    for (const Scenario& scenario : kScenarios) {
         Result empty;
         for (qsizetype length : lengths) {
-            const Result r = measure(length, historyFocused);
+            const Result r = measure(length, scenario);
             if (length == 0)
                 empty = r;
             const double ratio = r.median / empty.median;
             const double slowestRatio = r.slowest / empty.slowest;
-            std::printf("%8s %12lld %12.2f %12.1f %12.1f %12.1f %8.2f %8.2f %6s\n",
-                        historyFocused ? "history" : "input", static_cast<long long>(length),
-                        r.longCommand, r.median, r.slowest, r.cpuMedian, ratio, slowestRatio,
+            std::printf("%-20s %12lld %12.2f %12.1f %12.1f %12.1f %8.2f %8.2f %6s\n", scenario.name,
+                        static_cast<long long>(length), r.longCommand, r.median, r.slowest,
+                        r.cpuMedian, ratio, slowestRatio,
                         ratio <= kGoalRatio && slowestRatio <= kGoalRatio ? "met" : "missed");
             std::fflush(stdout);
         }

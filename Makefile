@@ -122,7 +122,7 @@ bench: setup-test build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
 
 # Small commands after one very long history line, against an empty history (offscreen, about
-# 15 seconds). LENGTHS="0 1000000 100000000" gives other line lengths.
+# 30 seconds). LENGTHS="0 1000000 100000000" gives other line lengths.
 bench-longline: setup-test build
 	$(BUILD_DIR)/bench/bench_longline $(LENGTHS)
 

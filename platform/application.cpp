@@ -83,16 +83,16 @@ void DisplayRequired::opened() {
     heldMessages.clear();
 }
 
-// Qt's accessibility bridge and platform themes connect to the session bus through libdbus
-// (qdbusconnection.cpp, dbusconnection.cpp, Qt 6.4 to 6.11). libdbus takes the bus's address from
-// DBUS_SESSION_BUS_ADDRESS, else the socket $XDG_RUNTIME_DIR/bus if it is the user's, else
-// "autolaunch:": on X11 it runs dbus-launch --autolaunch, which starts a dbus-daemon that outlives
-// the program and writes ~/.dbus/session-bus/<machine-id>-<display> (dbus-bus.c,
-// dbus-sysdeps-unix.c, libdbus 1.14 and 1.16; dbus-launch comes with Debian's dbus-x11). Only in
-// that last case does the program name a bus that is not there, which libdbus fails to reach at
-// once. A bus that only dbus-launch's own X11 selection names (an earlier autolaunch) is then not
-// found: asking dbus-launch for it is what starts one where there is none; sessions give their bus
-// in the environment or at $XDG_RUNTIME_DIR/bus. Goes when libdbus can be told not to autolaunch.
+// Qt reaches the session bus through libdbus, its accessibility bridge first of all
+// (dbusconnection.cpp, Qt 6.4 to 6.11). libdbus takes the address from DBUS_SESSION_BUS_ADDRESS,
+// else the socket $XDG_RUNTIME_DIR/bus if it is the user's, else "autolaunch:": on X11 it runs
+// dbus-launch --autolaunch, which starts a dbus-daemon that outlives the program and writes
+// ~/.dbus/session-bus/<machine-id>-<display> (dbus-bus.c, dbus-sysdeps-unix.c, libdbus 1.14 and
+// 1.16, with Debian's dbus-x11). Only in that last case does the program name a bus that is not
+// there, which libdbus fails to reach at once. A bus that only an earlier autolaunch registered on
+// the X display is then not found, as asking dbus-launch for it is what starts one where there is
+// none; sessions give their bus in the environment or at $XDG_RUNTIME_DIR/bus. Goes when libdbus
+// can be told not to autolaunch.
 void PreventBusAutolaunch() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))

@@ -30,6 +30,8 @@ def launch(desktop, program, home, runtime, label):
     env = {"PATH": "/usr/bin:/bin", "DISPLAY": desktop.display_name, "HOME": home,
            "XDG_RUNTIME_DIR": runtime, "FONTCONFIG_FILE": desktop.fontconfig_file(),
            "LANG": "C.UTF-8"}
+    # The sanitizer build's settings, as the test run gives them.
+    env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
     log_path = os.path.join(desktop.work_dir, label + ".log")
     with open(log_path, "wb") as log:
         process = subprocess.Popen([program], env=env, cwd=desktop.work_dir,

@@ -7,7 +7,9 @@ Here the program runs on an Xvfb of its own with a new, empty home folder and ru
 shows its window and is asked to close it. Afterwards no process may run with that home folder
 in its environment, and the home folder must still be empty. Then with a bus listening at
 $XDG_RUNTIME_DIR/bus, and again no address in the environment, the program must be connected to
-that bus while its window is open: where a bus can be found, it is used.
+that bus while its window is open: where a bus can be found, it is used. Last, with no session
+bus but an accessibility bus named in the root window's AT_SPI_BUS property, as at-spi names it
+for programs run as another user, the program must be connected to that bus.
 """
 
 import argparse
@@ -21,6 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "realwindow"))
 from realwindow import (STEP_TIMEOUT, Desktop, Failure, Program, end_with_the_test,  # noqa: E402
                         stop_process, wait_for)
+from Xlib import Xatom  # noqa: E402
 
 TITLE = "Convert!"
 
@@ -103,33 +106,70 @@ def without_a_bus(desktop, program, work):
     return faults
 
 
+class TestBus:
+    """A dbus-daemon of the test's own, listening at a socket in folder."""
+
+    def __init__(self, folder):
+        self.socket = os.path.join(folder, "bus")
+        self.address = "unix:path=" + self.socket
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + self.address],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=end_with_the_test)
+        wait_for(f"the test's bus at {self.socket}", lambda: os.path.exists(self.socket))
+
+    def connection_of(self, pid):
+        """The unique name of the process's connection to the bus, or None."""
+        for name in (n for n in bus_call(self.address, "ListNames").split() if n.startswith(":")):
+            reply = bus_call(self.address, "GetConnectionUnixProcessID", f"string:{name}")
+            if reply.split()[-1:] == [str(pid)]:
+                return name
+        return None
+
+    def stop(self):
+        stop_process(self.daemon)
+
+
 def with_a_bus_at_the_runtime_folder(desktop, program, work):
     home = tempfile.mkdtemp(prefix="home-", dir=work)
     runtime = tempfile.mkdtemp(prefix="runtime-", dir=work)
     os.chmod(runtime, 0o700)
-    address = "unix:path=" + os.path.join(runtime, "bus")
-    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                               "--address=" + address], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                              preexec_fn=end_with_the_test)
+    bus = TestBus(runtime)
     try:
-        wait_for("the test's bus at $XDG_RUNTIME_DIR/bus",
-                 lambda: os.path.exists(os.path.join(runtime, "bus")))
         started = launch(desktop, program, home, runtime, "bus-in-runtime-folder")
         desktop.wait_for_window(started, TITLE)
-
-        def connected():
-            for name in (n for n in bus_call(address, "ListNames").split() if n.startswith(":")):
-                reply = bus_call(address, "GetConnectionUnixProcessID", f"string:{name}")
-                if reply.split()[-1:] == [str(started.pid)]:
-                    return name
-            return None
-        name = wait_for("the program on the bus at $XDG_RUNTIME_DIR/bus", connected)
+        name = wait_for("the program on the bus at $XDG_RUNTIME_DIR/bus",
+                        lambda: bus.connection_of(started.pid))
         print(f"# the program is {name} on the bus at $XDG_RUNTIME_DIR/bus")
         close_and_wait(desktop, started)
     finally:
-        stop_process(daemon)
+        bus.stop()
     return []
+
+
+def with_the_accessibility_bus_on_the_display(desktop, program, work):
+    """No session bus, but at-spi names its bus on the root window, as for a program run as
+    another user: the program's accessibility bridge connects to it."""
+    home = tempfile.mkdtemp(prefix="home-", dir=work)
+    runtime = tempfile.mkdtemp(prefix="runtime-", dir=work)
+    os.chmod(runtime, 0o700)
+    bus = TestBus(tempfile.mkdtemp(prefix="a11y-", dir=work))
+    property_name = desktop.atom("AT_SPI_BUS")
+    desktop.root.change_property(property_name, Xatom.STRING, 8, bus.address.encode())
+    desktop.display.sync()
+    try:
+        started = launch(desktop, program, home, runtime, "accessibility-bus-on-display")
+        desktop.wait_for_window(started, TITLE)
+        name = wait_for("the program on the accessibility bus the root window names",
+                        lambda: bus.connection_of(started.pid))
+        print(f"# the program is {name} on the accessibility bus the root window names")
+        close_and_wait(desktop, started)
+    finally:
+        desktop.root.delete_property(property_name)
+        desktop.display.sync()
+        bus.stop()
+    left = processes_with_home(home)
+    return [f"processes outlive it: {left}"] if left else []
 
 
 def bus_call(address, method, *arguments):
@@ -155,7 +195,9 @@ def main():
         try:
             desktop.start()
             for name, case in (("no session bus", without_a_bus),
-                               ("a bus at $XDG_RUNTIME_DIR/bus", with_a_bus_at_the_runtime_folder)):
+                               ("a bus at $XDG_RUNTIME_DIR/bus", with_a_bus_at_the_runtime_folder),
+                               ("no session bus, the accessibility bus named on the display",
+                                with_the_accessibility_bus_on_the_display)):
                 desktop.program = options.program
                 try:
                     faults = case(desktop, options.program, work)

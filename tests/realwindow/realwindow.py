@@ -353,17 +353,19 @@ class Desktop:
             self.press(character)
 
     # --- the clipboard ----------------------------------------------------------------------
-    def clear_clipboard(self):
-        """Takes the clipboard, so that whatever is read later was copied after this."""
-        clipboard = self.atom("CLIPBOARD")
+    def clear_clipboard(self, selection="CLIPBOARD"):
+        """Takes the clipboard (or PRIMARY, the middle-click selection), so that whatever is read
+        later was copied after this."""
+        clipboard = self.atom(selection)
         self.helper.set_selection_owner(clipboard, X.CurrentTime)
         self.display.sync()
         if self.display.get_selection_owner(clipboard) != self.helper:
-            raise Failure("could not take the clipboard")
+            raise Failure(f"could not take {selection}")
 
-    def read_clipboard(self):
-        """The clipboard's text, or None while it holds nothing copied since clear_clipboard()."""
-        clipboard = self.atom("CLIPBOARD")
+    def read_clipboard(self, selection="CLIPBOARD"):
+        """The clipboard's (or PRIMARY's) text, or None while it holds nothing copied since
+        clear_clipboard()."""
+        clipboard = self.atom(selection)
         owner = self.display.get_selection_owner(clipboard)
         if owner == X.NONE or owner == self.helper:
             return None
@@ -513,6 +515,7 @@ class RealWindowTest:
         self.d.activate(program.window)
         self.d.click(program.window, HISTORY_BOX)
         self.d.clear_clipboard()
+        self.d.clear_clipboard("PRIMARY")
         self.d.press("Control_L", "a")
         self.d.press("Control_L", "c")
         return self.d.wait_for(f"{program.label}'s history on the clipboard", self.d.read_clipboard)
@@ -528,6 +531,23 @@ class RealWindowTest:
                 raise Failure(f"{program.label}: its history should be {expected!r}; "
                               f"copied from it: {text!r}")
             time.sleep(0.2)
+
+    # 2b. Ctrl+A in the history put it on PRIMARY too, for a middle-click paste, and a line added
+    # after the copy leaves what was copied as it was.
+    def copy_stays(self, program, copied):
+        primary = self.d.wait_for("the history on PRIMARY",
+                                  lambda: self.d.read_clipboard("PRIMARY"))
+        self.check(primary == copied,
+                   f"{program.label}: Ctrl+A in the history put {primary!r} on PRIMARY, "
+                   f"not {copied!r}")
+        self.convert(program, "7", direction_tabs=0)
+        time.sleep(0.5)
+        after = self.d.read_clipboard()
+        self.check(after == copied, f"{program.label}: the clipboard held {copied!r}; after one "
+                                    f"more command it holds {after!r}")
+        self.wait_for_history(program, copied + "7 ----> 111\n")
+        self.ok(f"{program.label}: Ctrl+A put the history on PRIMARY too, and the copy stayed as it "
+                f"was after one more command")
 
     def bring_up_error_box(self, program, typed):
         """Types into the decimal input, replacing what it held, and presses Enter for a command
@@ -609,6 +629,7 @@ class RealWindowTest:
         self.wait_for_history(first, "255 ----> 11111111\n")
         self.ok("first copy: typing 255, choosing Binary and pressing Enter put "
                 "'255 ----> 11111111' in its history, and nothing else")
+        self.copy_stays(first, "255 ----> 11111111\n")
         self.wait_for_history(second, "10 ----> A\n")
         self.ok("second copy: 10 typed as soon as it opened, to Hexadecimal, put '10 ----> A' in "
                 "its own history, and nothing else")

@@ -36,16 +36,19 @@ QString copiedText(const QTextCursor& selection) {
 // The selection of a read-only box, by its offsets. That text only grows at its end, so what lies
 // between the offsets stays as it was copied, and its text is made only when a client asks for it:
 // Qt's own copy builds a document of every selected line at once, seconds for a million lines
-// (QWidgetTextControl::createMimeDataFromSelection, Qt 6.4 to 6.11). It is made too before the
-// program ends, when a clipboard manager may ask for it and the box is gone, and before the box's
-// text is set anew.
+// (QWidgetTextControl::createMimeDataFromSelection, Qt 6.4 to 6.11). It is made before the box's
+// text is set anew, and before the program ends: as Qt quits, a clipboard manager is asked to save
+// the clipboard, and the box is gone by then. PRIMARY is never saved.
 class OfferedSelection : public QMimeData {
 public:
     explicit OfferedSelection(const QTextCursor& selection)
         : document_(selection.document())
         , start_(selection.selectionStart())
         , end_(selection.selectionEnd()) {
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { makeText(); });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (QGuiApplication::clipboard()->mimeData(QClipboard::Selection) != this)
+                makeText();
+        });
     }
 
     // Before that document's text changes other than at its end.

@@ -599,15 +599,18 @@ void TestForm1::copiesExactlyTheSelection() {
 }
 
 // What was copied stays as it was copied while commands add lines, even where the selection
-// reached the end that the new lines grow from.
+// reached the end that the new lines grow from, and when the history's text is set anew.
 void TestForm1::aCopyStaysAsTheHistoryGrows_data() {
     QTest::addColumn<bool>("whole");
-    QTest::newRow("Ctrl+A") << true;
-    QTest::newRow("the last line") << false;
+    QTest::addColumn<bool>("setAnew");
+    QTest::newRow("Ctrl+A") << true << false;
+    QTest::newRow("the last line") << false << false;
+    QTest::newRow("Ctrl+A, then the text set anew") << true << true;
 }
 
 void TestForm1::aCopyStaysAsTheHistoryGrows() {
     QFETCH(bool, whole);
+    QFETCH(bool, setAnew);
     convert("radioButtonFromDecToBin", "1");
     convert("radioButtonFromDecToBin", "2");
     TextBox* result = box("txtFromDecResult");
@@ -618,6 +621,12 @@ void TestForm1::aCopyStaysAsTheHistoryGrows() {
         result->setTextCursor(result->textRange(10, result->characterCount()));
     QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
     const QString copied = whole ? "1 ----> 1\n2 ----> 10\n" : "2 ----> 10\n";
+    if (setAnew) {
+        result->setText("9 ----> 1001\n");
+        QCOMPARE(history(), "9 ----> 1001\n");
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+        return;
+    }
     convert("radioButtonFromDecToBin", "3");
     QCOMPARE(history(), "1 ----> 1\n2 ----> 10\n3 ----> 11\n");
     QCOMPARE(QApplication::clipboard()->text(), copied);

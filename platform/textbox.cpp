@@ -26,7 +26,7 @@ QString copiedText(const QTextCursor& selection) {
     QString text = selection.selectedText();
     for (QChar& character : text) {
         if (character == QChar::ParagraphSeparator || character == QChar::LineSeparator)
-            character = Environment::NewLine;
+            character = u'\n';
         else if (character == QChar::Nbsp)
             character = u' ';
     }
@@ -51,7 +51,8 @@ public:
         });
     }
 
-    // Before that document's text changes other than at its end.
+    // Makes the text of what was copied from the document now: its text is to change other than
+    // at its end.
     static void makeTextOf(const QTextDocument* document) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
@@ -62,9 +63,9 @@ public:
     }
 
     QStringList formats() const override {
-        if (!made_ && !document_)
-            return {};
-        return made_ ? QMimeData::formats() : QStringList{QStringLiteral("text/plain")};
+        if (made_)
+            return QMimeData::formats();
+        return document_ ? QStringList{QStringLiteral("text/plain")} : QStringList();
     }
 
 protected:
@@ -78,13 +79,13 @@ private:
         if (made_ || !document_)
             return;
         made_ = true;
-        QTextCursor selection(const_cast<QTextDocument*>(document_.data()));
+        QTextCursor selection(document_);
         selection.setPosition(start_);
         selection.setPosition(end_, QTextCursor::KeepAnchor);
         const_cast<OfferedSelection*>(this)->setText(copiedText(selection));
     }
 
-    QPointer<const QTextDocument> document_;
+    QPointer<QTextDocument> document_;
     int start_;
     int end_;
     mutable bool made_ = false;

@@ -208,7 +208,9 @@ def one_run(watcher, pid):
     pressed = watcher.key("Control_L", "a")
     watcher.wait("Ctrl+A", lambda: watcher.owner_seen("PRIMARY", pressed)
                  and watcher.painted_since(pressed))
-    select_all = max(watcher.owner_seen("PRIMARY", pressed), watcher.painted_since(pressed))
+    primary = watcher.owner_seen("PRIMARY", pressed)
+    repainted = watcher.painted_since(pressed)
+    select_all = max(primary, repainted)
 
     pressed_copy = watcher.key("Control_L", "c")
     watcher.wait("Ctrl+C", lambda: watcher.owner_seen("CLIPBOARD", pressed_copy))
@@ -219,7 +221,8 @@ def one_run(watcher, pid):
     next_key = watcher.painted_since(pressed_next)
     watcher.settle()
     after = resident_kib(pid)
-    return {"ctrl+a": (select_all - pressed) * 1000, "ctrl+c": (copy - pressed_copy) * 1000,
+    return {"ctrl+a": (select_all - pressed) * 1000, "primary": (primary - pressed) * 1000,
+            "repaint": (repainted - pressed) * 1000, "ctrl+c": (copy - pressed_copy) * 1000,
             "next key": (next_key - pressed_next) * 1000, "before": before, "after": after}
 
 
@@ -256,6 +259,10 @@ def report(lines, results, paste_ms, after_paste, matches, pasted_bytes):
         print(f"{figure} {lines} lines: median {statistics.median(values):.1f} ms "
               f"(goal {GOAL_MS} ms); p10 {percentile(values, 0.1):.1f}, "
               f"p90 {percentile(values, 0.9):.1f}: {meaning}")
+        if figure == "ctrl+a":
+            print(f"  ctrl+a {lines} lines: PRIMARY taken at median "
+                  f"{statistics.median(run['primary'] for run in results):.1f} ms, the box "
+                  f"repainted at {statistics.median(run['repaint'] for run in results):.1f} ms")
     before = statistics.median(run["before"] for run in results)
     after = statistics.median(run["after"] for run in results)
     print(f"memory after ctrl+a and ctrl+c {lines} lines: median {after / 1024:.0f} MB from "

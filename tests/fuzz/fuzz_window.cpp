@@ -84,6 +84,9 @@ constexpr std::array<Page, 3> pages = {{
 
 // A new window once the history is this long, so that a long run keeps its memory and speed.
 constexpr int historyLimit = 1 << 20;
+// Each command's line is checked in the box of its page; every so many inputs, the pages' boxes
+// are compared with each other.
+constexpr int historyCheckInterval = 256;
 
 // One command, as the input describes it, for the report of a violation.
 struct Command {
@@ -213,17 +216,27 @@ private:
     std::unique_ptr<Form1> window_;
     std::array<QString, 3> stored_; // what each input box holds
     int commands_ = 0;
+    int inputs_ = 0;
 };
 
+// Every page shows the one history as it is shown: each page in turn, its history box's text.
 void Session::checkHistoriesAgree() {
-    const QString text = control<TextBox>(*window_, pages[0].history)->Text();
-    for (const Page& page : pages)
-        if (control<TextBox>(*window_, page.history)->Text() != text)
-            fail(Command{}, "the pages' history boxes show different texts",
-                 QStringLiteral("after %1 commands").arg(commands_));
+    auto* tabs = control<QTabWidget>(*window_, "tabControl1");
+    QString first;
+    for (int page = 0; page < 3; ++page) {
+        tabs->setCurrentIndex(page);
+        const QString text = control<TextBox>(*window_, pages[page].history)->Text();
+        if (page == 0)
+            first = text;
+        else if (text != first)
+            fail(Command{0, page, -1, false, {}}, "the pages' history boxes show different texts",
+                 QStringLiteral("after %1 commands in this window").arg(commands_));
+    }
 }
 
 void Session::run(const std::uint8_t* data, std::size_t size) {
+    if (++inputs_ % historyCheckInterval == 0)
+        checkHistoriesAgree();
     if (control<TextBox>(*window_, pages[0].history)->characterCount() > historyLimit) {
         checkHistoriesAgree();
         open();

@@ -341,28 +341,79 @@ void TextBox::scrollToCaret() {
     scrollCopyingWhatIsShown([this] { ensureCursorVisible(); });
 }
 
+namespace {
 // QPlainTextEdit follows its document through a QWidgetTextControl, a child of the box that Qt
 // keeps private; only that child is connected to the document and its layout (qplaintextedit.cpp
-// and qwidgettextcontrol.cpp, Qt 6.4 to 6.11). Qt connects it only as a document is set, and
-// lays the whole document out again then if the box is the first to show it, as on a resize.
-// A Qt without it leaves every box following.
-QObject* TextBox::textControl() const {
-    for (QObject* child : children())
+// and qwidgettextcontrol.cpp, Qt 6.4 to 6.11). Qt connects it only as a document is set. A Qt
+// without it leaves every box following.
+QObject* textControlOf(const QPlainTextEdit* box) {
+    for (QObject* child : box->children())
         if (child->inherits("QWidgetTextControl"))
             return child;
     return nullptr;
 }
 
+void stopFollowing(QTextDocument* document, QObject* control) {
+    document->disconnect(control);
+    document->documentLayout()->disconnect(control);
+}
+
+const char* const layoutKeeperProperty = "platform_layoutKeeper";
+
+// A view of the document that is never shown: no frame and no scroll bars, so that its viewport is
+// as wide as it is.
+QPlainTextEdit* newLayoutKeeper(QTextDocument* shared) {
+    auto* keeper = new QPlainTextEdit;
+    keeper->setFrameShape(QFrame::NoFrame);
+    keeper->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keeper->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keeper->setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (QObject* control = textControlOf(keeper)) {
+        const QSignalBlocker quiet(control);
+        keeper->setDocument(shared);
+        stopFollowing(shared, control);
+    }
+    QObject::connect(shared, &QObject::destroyed, keeper, [keeper] { delete keeper; });
+    shared->setProperty(layoutKeeperProperty, QVariant::fromValue<QObject*>(keeper));
+    return keeper;
+}
+} // namespace
+
+// The first QPlainTextEdit to show a document is its layout's "main view": whenever that view sets
+// the document again, Qt lays out every line anew, and makes a QTextLayout for each line that had
+// none (QPlainTextEditPrivate::relayoutDocument, Qt 6.4 to 6.11): 0.3 s and 330 MB at a million
+// lines. So a view that is never shown, following nothing, takes that part first, and goes with
+// the document. A box wider than the layout would take the part from it (at that cost, the next
+// time it takes the document); so the boxes, all of one width, give it their width as they resize,
+// as the part's holder does on a resize of its own.
+void TextBox::showSharedDocument(QTextDocument* shared) {
+    auto* keeper =
+        qobject_cast<QPlainTextEdit*>(shared->property(layoutKeeperProperty).value<QObject*>());
+    layoutKeeper_ = keeper ? keeper : newLayoutKeeper(shared);
+    setDocument(shared);
+}
+
+void TextBox::resizeEvent(QResizeEvent* event) {
+    // The box's viewport has its new size already (QAbstractScrollArea::event).
+    if (layoutKeeper_ && layoutKeeper_->width() != viewport()->width()) {
+        const QSize before = layoutKeeper_->size();
+        layoutKeeper_->resize(viewport()->width(), before.height());
+        // Not shown, it hears of the resize only when told.
+        QResizeEvent resized(layoutKeeper_->size(), before);
+        QCoreApplication::sendEvent(layoutKeeper_, &resized);
+    }
+    QPlainTextEdit::resizeEvent(event);
+}
+
 void TextBox::setFollowingDocument(bool follow) {
-    QObject* control = textControl();
+    QObject* control = textControlOf(this);
     if (follow == following_ || !control)
         return;
     following_ = follow;
     QTextDocument* shared = document();
     if (!follow) {
         noteCaretFollowed();
-        shared->disconnect(control);
-        shared->documentLayout()->disconnect(control);
+        stopFollowing(shared, control);
         return;
     }
     // The document kept the box's cursor up to date; only Qt's connections must be made anew, by

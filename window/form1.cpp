@@ -152,7 +152,7 @@ QPalette readableWhenDisabled(const QPalette& theme) {
 
 TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QTextDocument* history) {
     auto* box = createTextBox(parent, name, tabIndex, "History");
-    box->setDocument(history);
+    box->showSharedDocument(history);
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setUpperCaseCharacterCasing(true);

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QWindow>
 
@@ -351,6 +352,23 @@ int main(int argc, char** argv) {
             kWorkGoalLengths.end())
             workRatios.emplace_back(length, workProgram / workFloor);
     }
+    // A page change shows the history at once, whatever its length: the page's box takes it up,
+    // the other lets it go.
+    auto* tabs = child<QTabWidget>(window, "tabControl1");
+    auto* decimalHistory = child<platform::TextBox>(window, "txtFromDecResult");
+    PaintCounter decimalPainted;
+    decimalHistory->viewport()->installEventFilter(&decimalPainted);
+    const long long rssBeforePages = residentBytes();
+    std::vector<double> pageChanges;
+    for (int i = 0; i < 20; ++i) {
+        const int paints = decimalPainted.paints;
+        const double start = cpuMicroseconds();
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+        while (decimalPainted.paints == paints)
+            QCoreApplication::processEvents();
+        pageChanges.push_back(cpuMicroseconds() - start);
+    }
     std::printf("(medians and percentiles in microseconds per command, %d commands each from the "
                 "length given; work: the command's own CPU time, before the paint)\n",
                 kTimedCommands);
@@ -360,6 +378,10 @@ int main(int argc, char** argv) {
             std::printf(
                 "goal: the command's work at most %.2f x the floor's at %d lines: %.2f, %s\n",
                 kWorkGoal, length, ratio, ratio <= kWorkGoal ? "met" : "NOT met");
+    std::printf("a page change and back at %d lines, until painted: %.1f microseconds of CPU, "
+                "%lld kB more resident afterwards\n",
+                decimalHistory->document()->blockCount() - 1, statsOf(pageChanges).median,
+                (residentBytes() - rssBeforePages) / 1024);
     if (rssEmpty >= 0 && rssFull >= 0)
         std::printf("bytes per history line: %.0f\n", double(rssFull - rssEmpty) / kLengths.back());
     return EXIT_SUCCESS;

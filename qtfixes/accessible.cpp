@@ -262,11 +262,13 @@ private:
 };
 
 // A copy of QAccessibleButton (as above) for a push button without a menu: named by its text,
-// pressed by its action. It differs in doAction: a press is held behind a modal box, and clicks
-// at once. Qt's animateClick clicks 100 ms later, and a second press within that time restarts
-// the wait: a client's rapid presses, each after its own input, made one command, of the last
-// input. A press is one command, as a click and Enter are. It leaves out mnemonics. On a Qt
-// upgrade, compare its members with QAccessibleButton's.
+// pressed by its action. It differs in doAction: a press is held behind a modal box, and each
+// press is one click, as a click and Enter are. Qt's animateClick clicks 100 ms later, and a
+// second press within that time puts the click off again: a client's rapid presses, each after an
+// input of its own, made one command, of the last input. The click comes next in the event queue,
+// once the press is answered, as a click may open the error box: its own event loop would hold
+// the client's call unanswered until it closed. It leaves out mnemonics. On a Qt upgrade, compare
+// its members with QAccessibleButton's.
 class PushButtonAccessible : public HeldWidgetAccessible {
 public:
     explicit PushButtonAccessible(QPushButton* button)
@@ -300,7 +302,7 @@ public:
         if (!widget()->isEnabled() || isHeldByModalBox(widget()))
             return;
         if (actionName == pressAction())
-            button()->click();
+            QMetaObject::invokeMethod(button(), &QAbstractButton::click, Qt::QueuedConnection);
         else
             HeldWidgetAccessible::doAction(actionName);
     }

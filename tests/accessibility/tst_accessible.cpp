@@ -737,9 +737,10 @@ void TestAccessible::qtsOwnButtonsActBehindAnOpenBox() {
     QVERIFY(plain->isChecked());
 }
 
-// A client's press of "Convert!" is one command, at once, as a click and Enter are: ten inputs
-// each pressed in turn give ten lines, with no wait between them. Qt's own press clicks 100 ms
-// later, and each press within that time puts it off again: one line, for the last input.
+// A client's press of "Convert!" is one command, as a click and Enter are: ten inputs each
+// pressed in turn give ten lines. The click comes next in the event queue, before the client's
+// next call, which comes as the press is answered. Qt's own press clicks 100 ms later, and each
+// press within that time puts it off again: one line, for the last input.
 void TestAccessible::eachPressIsOneCommand() {
     QAccessibleInterface* input = accessible(box("txtFromDecInput"));
     QAccessibleActionInterface* button = accessible(get("btnConvert"))->actionInterface();
@@ -752,6 +753,7 @@ void TestAccessible::eachPressIsOneCommand() {
     for (int i = 0; i < 10; ++i) {
         input->setText(QAccessible::Value, QString::number(i));
         button->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::sendPostedEvents();
         expected += QStringLiteral("%1 ----> %2\n").arg(i).arg(i, 0, 2);
     }
     QCOMPARE(history(), expected);

@@ -110,6 +110,14 @@ def settle(quiet=0.1, timeout=STEP_TIMEOUT):
             time.sleep(0.01)
 
 
+def answered(what, call, *arguments):
+    """The call's answer, as a tuple; a call that has none within CALL_LIMIT_MS fails."""
+    try:
+        return tuple(call(*arguments))
+    except GLib.GError as error:
+        raise Failure(f"{what} had no answer within {CALL_LIMIT_MS} ms: {error.message}")
+
+
 def descendants(accessible):
     for child in accessible:
         if child is not None:
@@ -358,7 +366,8 @@ class AccessibilityTest(realwindow.RealWindowTest):
             box.queryEditableText().setTextContents(number)
             wait_for(f"{number!r} in {page_input}", lambda: self.text_of(box) == number)
         decimal = self.find(self.page(PAGES[0]), pyatspi.ROLE_TEXT, INPUTS[0]).queryText()
-        last_word = tuple(decimal.getTextAtOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START))
+        last_word = answered(f"{INPUTS[0]}: the word at 5", decimal.getTextAtOffset, 5,
+                             pyatspi.TEXT_BOUNDARY_WORD_START)
         self.check(last_word == ("12345", 0, 5), f"the word at the end of '12345' is {last_word}")
         boundaries = [pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END,
                       pyatspi.TEXT_BOUNDARY_SENTENCE_START, pyatspi.TEXT_BOUNDARY_SENTENCE_END]
@@ -372,11 +381,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
                         for call in (text.getTextAtOffset, text.getTextBeforeOffset,
                                      text.getTextAfterOffset):
                             where = f"{page}, {name}: {call.__name__}({offset}, {boundary})"
-                            try:
-                                unit, start, end = call(offset, boundary)
-                            except GLib.GError as error:
-                                raise Failure(f"{where} had no answer within "
-                                              f"{CALL_LIMIT_MS} ms: {error.message}")
+                            unit, start, end = answered(where, call, offset, boundary)
                             asked += 1
                             # Qt tells nothing before the first unit as (-1, 0).
                             none = unit == "" and start == -1 and end <= 0

@@ -20,6 +20,13 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <limits>
+
+#ifdef RADIX_ACCESSIBILITY_OVER_DBUS
+#include <QDBusConnection>
+#include <QLibrary>
+#endif
+
 namespace qtfixes {
 
 using platform::RadioButton;
@@ -804,6 +811,46 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     return nullptr;
 }
 
+#ifdef RADIX_ACCESSIBILITY_OVER_DBUS
+// Qt's AT-SPI bridge stops reading the accessibility bus for good after a client's message larger
+// than libdbus's limit on received messages not yet freed, 63 MiB (dbus-transport.c, libdbus 1.14
+// and 1.16): an edit of some 66 million characters, after which no client call is answered, and
+// keys wait on a screen reader's listener. libdbus stops reading the socket as such a message
+// comes in, on Qt's D-Bus thread, and starts again as it is freed, on the main thread, once the
+// bridge has handled it; Qt leaves the socket's notifier off from there (qDBusToggleWatch in
+// qdbusintegrator.cpp, Qt 6.4 to 6.8: "Socket notifiers cannot be enabled or disabled from another
+// thread"). So that reading never stops, the limit is lifted on the bridge's connection, which Qt
+// names "a11y" (dbusconnection.cpp, Qt 6.4 to 6.11), as it connects; the bus bounds what waits for
+// the program (at-spi2-core's accessibility.conf: 1 GB). libdbus is resolved as Qt resolves it.
+// Goes once Qt enables its notifiers on their own thread.
+class AccessibilityBusLimit : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (active)
+            lift();
+    }
+
+    static void lift() {
+        using SetMaxReceivedSize = void (*)(void* connection, long size);
+        static const auto setMaxReceivedSize =
+            reinterpret_cast<SetMaxReceivedSize>(QLibrary::resolve(
+                QStringLiteral("dbus-1"), 3, "dbus_connection_set_max_received_size"));
+        const QDBusConnection bridge(QStringLiteral("a11y"));
+        if (setMaxReceivedSize && bridge.isConnected())
+            setMaxReceivedSize(bridge.internalPointer(), std::numeric_limits<long>::max());
+    }
+};
+
+void keepReadingTheAccessibilityBus() {
+    static AccessibilityBusLimit limit;
+    QAccessible::installActivationObserver(&limit);
+    if (QAccessible::isActive())
+        AccessibilityBusLimit::lift();
+}
+#else
+void keepReadingTheAccessibilityBus() {}
+#endif
+
 } // namespace
 
 bool isHeldByModalBox(const QWidget* widget) {
@@ -822,6 +869,7 @@ void tellAsChoiceGroup(QWidget* group) {
 void installAccessibleInterfaces() {
     // Qt ignores a factory it already has.
     QAccessible::installFactory(&accessibleInterface);
+    keepReadingTheAccessibilityBus();
 }
 
 } // namespace qtfixes

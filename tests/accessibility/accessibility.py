@@ -7,7 +7,8 @@ reader (org.a11y.Status.IsEnabled), launches the program and reads and drives it
 alone: what the window, its pages and its controls are called, what the "Bit Width" groups say
 after a conversion, what was announced and which events told of it, which part of the history a screen reader is told
 is newly selected, that edits asked for by a client keep the boxes' rules, that each press is one
-command, and that reading by word and sentence at any offset answers, each call within a limit.
+command, that reading by word and sentence at any offset answers, each call within a limit, and
+that the program still answers, and takes keys, after a client's edit of 67 million characters.
 
 Run it inside its own D-Bus session (dbus-run-session), with the system python3 (pyatspi and
 GObject introspection are Debian packages: at-spi2-core, python3-pyatspi).
@@ -439,6 +440,28 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.ok("ten set-text-then-press pairs, at once or 50 ms apart, gave ten history lines "
                 "each time")
 
+    def huge_edit(self, program):
+        """A client's edit of more than libdbus's 63 MiB limit on received messages: the program
+        stores it, answers the next call, and keys still reach the window."""
+        box = self.find(self.page(PAGES[0]), pyatspi.ROLE_TEXT, INPUTS[0])
+        size = 67_000_000
+        pyatspi.setTimeout(60_000, 60_000)
+        stored = box.queryEditableText().setTextContents("1" * size)
+        pyatspi.setTimeout(CALL_LIMIT_MS, CALL_LIMIT_MS)
+        # pyatspi tells a call without an answer as a length of 0.
+        length = box.queryText().characterCount
+        self.check(stored and length == size, f"after an edit of {size:,} characters, the client "
+                                              f"was told {stored}, and then a length of {length:,}")
+        self.d.activate(program.window)
+        self.d.click(program.window, realwindow.DECIMAL_INPUT)
+        self.d.press("Control_L", "a")
+        self.d.type_text("7")
+        text = box.queryText()
+        wait_for("the typed 7 in the input",
+                 lambda: text.characterCount == 1 and text.getText(0, 1) == "7")
+        self.ok(f"after a client's edit of {size:,} characters the program answered the next "
+                f"call, and keys still reached the window")
+
     def error_box(self):
         """While the input-error box is open, a client can neither edit the window nor run a
         command: what a keyboard or mouse user cannot do behind the box."""
@@ -514,6 +537,9 @@ class AccessibilityTest(realwindow.RealWindowTest):
         program = self.d.launch("program", [])
         program.window, _ = self.d.wait_for_window(program, "Convert!")
         self.names(program)
+        # Before the test listens for text changes: a client's own libdbus stops reading while it
+        # holds the 67 MB event the edit is told by, and waits for the edit's answer behind it.
+        self.huge_edit(program)
         history, lines = self.width(program)
         lines = self.told_selection(history, lines)
         self.reading(history, lines)

@@ -629,9 +629,9 @@ public:
         if (end == 0 || !byFinder || !atAnEnd)
             return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
                                                           endOffset);
-        const int at = offset == -1 ? end : offset;
-        const auto [start, stop] =
-            QAccessible::qAccessibleTextBoundaryHelper(range(at, at), boundaryType);
+        QTextCursor caret(box()->document());
+        caret.setPosition(offset == -1 ? end : offset);
+        const auto [start, stop] = QAccessible::qAccessibleTextBoundaryHelper(caret, boundaryType);
         *startOffset = start;
         *endOffset = stop;
         return text(start, stop);
@@ -648,7 +648,9 @@ public:
         const int end = characterCount();
         if (offset < 0 || offset > end)
             return {};
-        const QRect caret = box()->cursorRect(range(offset, offset));
+        QTextCursor at(box()->document());
+        at.setPosition(offset);
+        const QRect caret = box()->cursorRect(at);
         const int width =
             offset == end ? 0 : box()->fontMetrics().horizontalAdvance(character(offset));
         return {box()->viewport()->mapToGlobal(caret.topLeft()), QSize(width, caret.height())};

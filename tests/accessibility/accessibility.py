@@ -442,7 +442,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
 
     def huge_edit(self, program):
         """A client's edit of more than libdbus's 63 MiB limit on received messages: the program
-        stores it, answers the next call, and keys still reach the window."""
+        stores it, answers the next calls, and keys still reach the window."""
         box = self.find(self.page(PAGES[0]), pyatspi.ROLE_TEXT, INPUTS[0])
         size = 67_000_000
         pyatspi.setTimeout(60_000, 60_000)
@@ -452,15 +452,17 @@ class AccessibilityTest(realwindow.RealWindowTest):
         length = box.queryText().characterCount
         self.check(stored and length == size, f"after an edit of {size:,} characters, the client "
                                               f"was told {stored}, and then a length of {length:,}")
+        # Cleared by the client, as laying out so long a line for the caret takes seconds.
+        pyatspi.setTimeout(60_000, 60_000)
+        cleared = box.queryEditableText().setTextContents("")
+        pyatspi.setTimeout(CALL_LIMIT_MS, CALL_LIMIT_MS)
+        self.check(cleared, "the client's clearing was refused")
         self.d.activate(program.window)
         self.d.click(program.window, realwindow.DECIMAL_INPUT)
-        self.d.press("Control_L", "a")
         self.d.type_text("7")
-        text = box.queryText()
-        wait_for("the typed 7 in the input",
-                 lambda: text.characterCount == 1 and text.getText(0, 1) == "7")
+        wait_for("the typed 7 in the input", lambda: self.text_of(box) == "7")
         self.ok(f"after a client's edit of {size:,} characters the program answered the next "
-                f"call, and keys still reached the window")
+                f"calls, and keys still reached the window")
 
     def error_box(self):
         """While the input-error box is open, a client can neither edit the window nor run a

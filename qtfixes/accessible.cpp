@@ -643,7 +643,7 @@ public:
 
     // Outside the text there is no character and no box, as Qt's own text boxes answer. That is
     // cheap too, as it must be: Qt asks for every offset of a range a client gives, however far
-    // beyond the text (AtSpiAdaptor::getRangeExtents, Qt 6.4 to 6.11).
+    // beyond the text (AtSpiAdaptor::getRangeExtents, Qt 6.4 and 6.8).
     QRect characterRect(int offset) const override {
         const int end = characterCount();
         if (offset < 0 || offset > end)
@@ -815,16 +815,15 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
 
 #ifdef RADIX_ACCESSIBILITY_OVER_DBUS
 // Qt's AT-SPI bridge stops reading the accessibility bus for good after a client's message larger
-// than libdbus's limit on received messages not yet freed, 63 MiB (dbus-transport.c, libdbus 1.14
-// and 1.16): an edit of some 66 million characters, after which no client call is answered, and
-// keys wait on a screen reader's listener. libdbus stops reading the socket as such a message
-// comes in, on Qt's D-Bus thread, and starts again as it is freed, on the main thread, once the
-// bridge has handled it; Qt leaves the socket's notifier off from there (qDBusToggleWatch in
-// qdbusintegrator.cpp, Qt 6.4 to 6.8: "Socket notifiers cannot be enabled or disabled from another
-// thread"). So that reading never stops, the limit is lifted on the bridge's connection, which Qt
-// names "a11y" (dbusconnection.cpp, Qt 6.4 to 6.11), as it connects; the bus bounds what waits for
-// the program (at-spi2-core's accessibility.conf: 1 GB). libdbus is resolved as Qt resolves it.
-// Goes once Qt enables its notifiers on their own thread.
+// than libdbus's limit on received messages not yet freed, 63 MiB (dbus-transport.c): an edit of
+// some 66 million characters, after which no client call is answered. libdbus stops reading the
+// socket as such a message comes in, on Qt's D-Bus thread, and starts again as it is freed, on the
+// main thread, once the bridge has handled it; Qt leaves the socket's notifier off from there
+// (qDBusToggleWatch in qdbusintegrator.cpp, Qt 6.4 and 6.8: "Socket notifiers cannot be enabled or
+// disabled from another thread"). So that reading never stops, the limit is lifted on the bridge's
+// connection, which Qt names "a11y" (dbusconnection.cpp, Qt 6.4 and 6.8), as it connects; the bus
+// bounds what waits for the program (at-spi2-core's accessibility.conf: 1 GB). libdbus is
+// resolved as Qt resolves it. Goes once Qt enables its notifiers on their own thread.
 class AccessibilityBusLimit : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override {

@@ -823,7 +823,8 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
 // disabled from another thread"). So that reading never stops, the limit is lifted on the bridge's
 // connection, which Qt names "a11y" (dbusconnection.cpp, Qt 6.4 and 6.8), as it connects; the bus
 // bounds what waits for the program (at-spi2-core's accessibility.conf: 1 GB). libdbus is
-// resolved as Qt resolves it. Goes once Qt enables its notifiers on their own thread.
+// resolved as Qt resolves it. Seen with Qt 6.4; with Qt 6.8 the test's 67 MB edit passed without
+// it, though qDBusToggleWatch is unchanged. Goes once Qt enables its notifiers on their own thread.
 class AccessibilityBusLimit : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override {

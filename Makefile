@@ -26,7 +26,7 @@ help:
 	@echo '  make bench-longline   commands after one very long history line (LENGTHS="0 1000000")'
 	@echo '  make format       rewrite the C++ files as clang-format writes them'
 	@echo '  make test-asan    the suites under AddressSanitizer and UndefinedBehaviorSanitizer'
-	@echo '  make test-fuzz    the number-text fuzzer for a minute'
+	@echo '  make test-fuzz    the number-text, conversion and window fuzzers, a minute at most'
 	@echo '  make check-reproducible   build the Debian packages twice and compare the bytes'
 	@echo '  make check-piuparts       piuparts on the package: installed and purged in a clean root (root or sudo)'
 	@echo '  make test-debian SUITE=trixie     make test in a root of another release (bookworm, trixie, sid)'

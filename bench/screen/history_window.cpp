@@ -3,13 +3,13 @@
 // in. It fills the history in its own process, as bench_history does, since the program itself
 // takes no history from outside; then it prints where the history is and waits to be ended.
 //
-//   history_window program|floor LINES input|history X,Y
+//   history_window program|floor LINES X,Y
 //
 // The window's top-left corner goes at X,Y, so that two can be shown side by side without one
-// hiding the other's drawing. The third argument is the box that holds the focus: the decimal
-// input, where Enter is a Convert command, or the history box, for Ctrl+A and Ctrl+C. In the floor,
-// Enter in the input appends the line that the program's command adds, as bench_history's floor
-// does: nothing more.
+// hiding the other's drawing. The focus is in the decimal input, where Enter is a Convert command,
+// until SIGUSR1 gives it to the history box, for Ctrl+A and Ctrl+C. In the floor, Enter in the
+// input appends the line that the program's command adds, as bench_history's floor does: nothing
+// more.
 //
 // Prints, once the window is shown and filled, one line of key=value pairs:
 //   window= the top-level's X window; viewport= the history's viewport in that window, x,y,w,h
@@ -83,21 +83,29 @@ private:
     QPlainTextEdit* history_;
 };
 
-// SIGTERM ends the event loop, so that the window goes as a closed one does.
+// Signals arrive through a pipe, so that the event loop handles them between events: SIGTERM
+// ends the loop, as closing the window would; SIGUSR1 gives the focus to the history.
 int signalPipe[2] = {-1, -1};
-void onTerminate(int) {
-    const char byte = 0;
+void onSignal(int number) {
+    const char byte = number == SIGTERM ? 't' : 'f';
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
 }
 
-void quitOnTerminate() {
+void handleSignals(QPlainTextEdit* history) {
     if (pipe(signalPipe) != 0)
         fail("pipe");
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, history);
+    QObject::connect(notifier, &QSocketNotifier::activated, history, [history] {
+        char byte = 0;
+        if (read(signalPipe[0], &byte, 1) == 1 && byte == 'f')
+            history->setFocus(Qt::TabFocusReason);
+        else
+            QCoreApplication::quit();
+    });
     struct sigaction action {};
-    action.sa_handler = onTerminate;
+    action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 void fill(QPlainTextEdit* history, int lines, bool program) {
@@ -163,17 +171,14 @@ void report(QWidget& window, QPlainTextEdit* history, QWidget* next) {
 
 int main(int argc, char** argv) {
     QPoint at;
-    if (argc != 5 || std::sscanf(argv[4], "%d,%d", &at.rx(), &at.ry()) != 2 ||
-        (std::strcmp(argv[1], "program") != 0 && std::strcmp(argv[1], "floor") != 0) ||
-        (std::strcmp(argv[3], "input") != 0 && std::strcmp(argv[3], "history") != 0)) {
-        std::fprintf(stderr, "usage: history_window program|floor LINES input|history X,Y\n");
+    if (argc != 4 || std::sscanf(argv[3], "%d,%d", &at.rx(), &at.ry()) != 2 ||
+        (std::strcmp(argv[1], "program") != 0 && std::strcmp(argv[1], "floor") != 0)) {
+        std::fprintf(stderr, "usage: history_window program|floor LINES X,Y\n");
         return 2;
     }
     const bool program = std::strcmp(argv[1], "program") == 0;
     const int lines = std::atoi(argv[2]);
-    const bool focusHistory = std::strcmp(argv[3], "history") == 0;
     QApplication application(argc, argv);
-    quitOnTerminate();
 
     std::unique_ptr<QWidget> window;
     QPlainTextEdit* history = nullptr;
@@ -199,10 +204,11 @@ int main(int argc, char** argv) {
         input->installEventFilter(floorCommand.get());
         window = std::move(bare.window);
     }
+    handleSignals(history);
     showAndWait(*window, at);
     fill(history, lines, program);
     QWidget* next = nextAfter(*window, history);
-    (focusHistory ? history : input)->setFocus(Qt::TabFocusReason);
+    input->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     report(*window, history, next);

@@ -274,6 +274,22 @@ def main():
     return 0
 
 
+def report_memory(figures, listeners, lengths):
+    print()
+    print("VmRSS (MiB): before the first Ctrl+A, after the Ctrl+A runs, after the Ctrl+C runs")
+    print(f"{'listener':<48}{'lines':>10}{'program':^24}{'floor':^24}")
+    for kind in listeners:
+        for lines in lengths:
+            found = figures[kind, lines]
+            if "memory before" not in found:
+                continue
+            row = f"{LISTENER_NAMES[kind][:47]:<48}{lines:>10}"
+            for subject in ("program", "floor"):
+                row += "".join(f"{found[key][subject] / 1024:>8.0f}" for key in
+                               ("memory before", "memory after select-all", "memory after copy"))
+            print(row)
+
+
 def cells(samples, index):
     values = [sample[index] for sample in samples]
     return percentiles(values)
@@ -327,6 +343,7 @@ def report(figures, listeners, lengths):
                 print(row + f"{medians['program'] / medians['floor']:>8.2f}")
     print("(medians unless marked; the Tab is sent right after the Ctrl+ key, so 'next key' is "
           "when the window answers again)")
+    report_memory(figures, listeners, lengths)
     print()
     for what, value, unit, limit in goals:
         shown = f"{value:.0f} ms" if unit == "ms" else f"{value:.2f}x"

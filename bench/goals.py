@@ -6,6 +6,8 @@
 LOG is what scripts/run-benchmarks.sh printed: sections headed "== name". The figures come from
 - the start-up benchmark: its "radix-convert / floor" ratios of time to the first paint and VmRSS;
 - bench_history run offscreen: its CPU ratio program / bare box at 0 and 20,000 lines;
+- bench_longline: a command after one very long history line against one on an empty history
+  (median, and slowest against slowest), at each length it times;
 - any line "GOAL what: figure (goal <= limit): met|NOT met" that a benchmark prints itself, as the
   key-to-screen benchmark does for Ctrl+A and Ctrl+C, and the long-line benchmark for its cost.
 A goal whose figure is missing is printed as not measured. The exit status is 0 whatever the
@@ -22,6 +24,9 @@ COMMAND_CPU_LINES = (0, 20_000)
 # bench_history's table: the lines, then ten figures, the last the CPU ratio.
 HISTORY_ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 10 + r"\s*$")
 STARTUP_RATIOS = re.compile(r"^radix-convert / floor: start-up ([\d.]+).*VmRSS ([\d.]+)")
+LONG_LINE = 2.0
+# bench_longline's table: the line's length, five figures, the two ratios and its own verdict.
+LONG_LINE_ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 6 + r"\s+(met|missed)\s*$")
 GOAL = re.compile(r"^GOAL (.+): (.+) \(goal <= (.+)\): (met|NOT met)\s*$")
 
 
@@ -73,6 +78,18 @@ def command_goals(lines):
     return goals
 
 
+def long_line_goals(lines):
+    goals = []
+    for line in lines:
+        match = LONG_LINE_ROW.match(line)
+        if match and int(match.group(1)) > 0:
+            ratio = max(float(match.group(6)), float(match.group(7)))
+            goals.append((f"a command after a {int(match.group(1)):,}-character history line / "
+                          "empty history (median, slowest)", f"{ratio:.2f}x", f"{LONG_LINE}x",
+                          verdict(ratio, LONG_LINE)))
+    return goals
+
+
 def printed_goals(text):
     goals = []
     for line in text.splitlines():
@@ -92,9 +109,9 @@ def main():
     goals = startup_goals(parts.get("startup", []))
     goals += command_goals(parts.get("bench_history offscreen", []))
     printed = printed_goals(text)
-    goals += printed
-    if not any("long line" in what.lower() or "long-line" in what.lower()
-               for what, *_ in printed):
+    long_line = long_line_goals(parts.get("bench_longline", []))
+    goals += long_line + printed
+    if not long_line and not any("long line" in what.lower() for what, *_ in printed):
         goals.append(("a command after a long history line / on an empty history", None, "2x",
                       "(no long-line benchmark in this build)"))
     goals += key_goals_missing(printed)

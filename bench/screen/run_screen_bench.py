@@ -48,8 +48,8 @@ WHOLE_HISTORY_MS = 100
 WHOLE_HISTORY_LINES = 1_000_000
 MEMORY_FACTOR = 1.2
 LISTENERS = ("none", "events", "keystrokes")
-LISTENER_NAMES = {"none": "no listener", "events": "an AT-SPI event listener",
-                  "keystrokes": "a screen reader's keystroke listener (and event listener)"}
+LISTENER_NAMES = {"none": "no listener", "events": "event listener",
+                  "keystrokes": "keystroke listener"}
 # Where the two windows go: side by side on the 1280x1024 screen, neither covering the other.
 PLACES = {"program": "0,0", "floor": "0,512"}
 
@@ -277,13 +277,13 @@ def main():
 def report_memory(figures, listeners, lengths):
     print()
     print("VmRSS (MiB): before the first Ctrl+A, after the Ctrl+A runs, after the Ctrl+C runs")
-    print(f"{'listener':<48}{'lines':>10}{'program':^24}{'floor':^24}")
+    print(f"{'listener':<20}{'lines':>10}{'program':^24}{'floor':^24}")
     for kind in listeners:
         for lines in lengths:
             found = figures[kind, lines]
             if "memory before" not in found:
                 continue
-            row = f"{LISTENER_NAMES[kind][:47]:<48}{lines:>10}"
+            row = f"{LISTENER_NAMES[kind]:<20}{lines:>10}"
             for subject in ("program", "floor"):
                 row += "".join(f"{found[key][subject] / 1024:>8.0f}" for key in
                                ("memory before", "memory after select-all", "memory after copy"))
@@ -297,15 +297,17 @@ def cells(samples, index):
 
 def report(figures, listeners, lengths):
     print()
+    print("Listeners: none (accessibility off); an AT-SPI event listener; a keystroke listener as "
+          "Orca registers it, with the event listener")
     print("Convert command, Enter to the history drawn (ms):")
-    print(f"{'':<58}{'program':^24}{'floor':^24}")
-    print(f"{'listener':<48}{'lines':>10}" + f"{'median':>8}{'p10':>8}{'p90':>8}" * 2 +
+    print(f"{'':<30}{'program':^24}{'floor':^24}")
+    print(f"{'listener':<20}{'lines':>10}" + f"{'median':>8}{'p10':>8}{'p90':>8}" * 2 +
           f"{'ratio':>8}")
     for kind in listeners:
         for lines in lengths:
             command = figures[kind, lines]["command"]
             program, floor = cells(command["program"], 0), cells(command["floor"], 0)
-            print(f"{LISTENER_NAMES[kind][:47]:<48}{lines:>10}" +
+            print(f"{LISTENER_NAMES[kind]:<20}{lines:>10}" +
                   "".join(f"{value:>8.2f}" for value in program + floor) +
                   f"{program[0] / floor[0]:>8.2f}")
 
@@ -315,8 +317,8 @@ def report(figures, listeners, lengths):
         print()
         print(f"{key} then Tab, in the history (ms): 'owner' until {owner_name} changes owner, "
               "'next key' until the Tab is answered; VmRSS afterwards / before the first Ctrl+A")
-        print(f"{'':<58}{'program':^40}{'floor':^40}")
-        print(f"{'listener':<48}{'lines':>10}" +
+        print(f"{'':<30}{'program':^40}{'floor':^40}")
+        print(f"{'listener':<20}{'lines':>10}" +
               f"{'owner':>8}{'next key':>10}{'p10':>8}{'p90':>8}{'VmRSS':>6}" * 2 +
               f"{'ratio':>8}")
         for kind in listeners:
@@ -324,7 +326,7 @@ def report(figures, listeners, lengths):
                 found = figures[kind, lines]
                 if action not in found:
                     continue
-                row = f"{LISTENER_NAMES[kind][:47]:<48}{lines:>10}"
+                row = f"{LISTENER_NAMES[kind]:<20}{lines:>10}"
                 medians = {}
                 for subject in ("program", "floor"):
                     answer = cells(found[action][subject], 0)

@@ -261,13 +261,20 @@ private:
     // Handles what has come in, waiting for the X server up to the given time.
     void pump(const Subject& subject, double until, double sentAt, Seen& seen) {
         xcb_flush(connection_);
+        bool handled = false;
+        const auto handleAll = [&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                handle(event, subject, sentAt, seen);
+                std::free(event);
+                handled = true;
+            }
+        };
+        handleAll();
         const double left = until - nowMs();
-        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        if (left > 0 && !xcb_poll_for_queued_event(connection_))
+        if (!handled && left > 0) {
+            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
             poll(&fd, 1, std::max(1, int(std::min(left, 20.0))));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            handle(event, subject, sentAt, seen);
-            std::free(event);
+            handleAll();
         }
         if (xcb_connection_has_error(connection_))
             fail("the X connection broke");

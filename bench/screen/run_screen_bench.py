@@ -218,8 +218,8 @@ def main():
     parser.add_argument("build_dir", nargs="?", default="build/default")
     parser.add_argument("--lengths", default="0,100000,1000000")
     parser.add_argument("--listeners", default=",".join(LISTENERS))
-    parser.add_argument("--runs", type=int, default=30, help="commands timed per window")
-    parser.add_argument("--whole-runs", type=int, default=7,
+    parser.add_argument("--runs", type=int, default=20, help="commands timed per window")
+    parser.add_argument("--whole-runs", type=int, default=5,
                         help="Ctrl+A and Ctrl+C timed per window, below a million lines")
     parser.add_argument("--million-runs", type=int, default=3,
                         help="the same at a million lines and more")

@@ -2,21 +2,25 @@
 // does, and times each until the X server sees the window's answer: the DAMAGE its drawing
 // reports, and for a copy the selection owner changing (XFIXES).
 //
-//   key_probe --action command|select-all|copy [--runs N] [--warm-up N] SUBJECT...
-//   SUBJECT: name:window:x,y,w,h:x,y,w,h  the window, the history's viewport in it, and the
-//            control that Tab moves the focus to from the history (history_window prints them)
+//   key_probe --actions ACTION[,ACTION...] [--runs N] [--warm-up N] SUBJECT...
+//   SUBJECT: name:window:x,y,w,h:x,y,w,h:pid  the window, the history's viewport in it, the
+//            control that Tab moves the focus to from the history (history_window prints them),
+//            and the process, whose VmRSS is read after each run
 //
 // The subjects take turns, each run going to the next one, so that their figures are taken at the
-// same moments. Before each run the probe gives the subject's window the input focus and waits
-// until it has drawn nothing for a while. The actions:
+// same moments. A run is the actions in the order given, each after the probe has given the
+// subject's window the input focus and waited until it has drawn nothing for a while. After
+// Ctrl+A and Ctrl+C the window owns the selections, until the next subject's run takes them; the
+// VmRSS read at the end of a run is what it holds with them. The actions:
 //   command     Enter, in the input: until the first drawing in the history's viewport.
 //   select-all  Ctrl+A then Tab, in the history: "owner" until PRIMARY changes owner, "shown"
 //               until the viewport is drawn, "answer" until the control after the history draws
 //               its focus, which is when the window has answered the key after Ctrl+A. Shift+Tab
 //               then gives the history the focus back, before the next run.
 //   copy        Ctrl+C then Tab, likewise, "owner" for CLIPBOARD.
-// Prints one line per timed run:
-//   run subject=NAME answer_ms=T owner_ms=T shown_ms=T   (-1 where the action has none)
+// Prints per timed run one line for each action, and one for the memory:
+//   run subject=NAME action=ACTION answer_ms=T owner_ms=T shown_ms=T  (-1 where it has none)
+//   memory subject=NAME rss_kib=N
 // and exits 0, or prints "error=..." and exits 1 when a window did not answer in time. Times are
 // from just after the keys were sent, read from CLOCK_MONOTONIC as the events arrive.
 
@@ -32,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,21 +75,23 @@ struct Subject {
     xcb_window_t window = XCB_NONE;
     Rect viewport;
     Rect next;
+    long pid = 0;
     xcb_damage_damage_t damage = XCB_NONE;
 };
 
 enum class Action { Command, SelectAll, Copy };
+constexpr const char* kActionNames[] = {"command", "select-all", "copy"};
 
 struct Options {
-    Action action = Action::Command;
+    std::vector<Action> actions;
     int runs = 20;
     int warmUp = 2;
     std::vector<Subject> subjects;
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: key_probe --action command|select-all|copy [--runs N] "
-                         "[--warm-up N] name:window:x,y,w,h:x,y,w,h...\n");
+    std::fprintf(stderr, "usage: key_probe --actions command|select-all|copy[,...] [--runs N] "
+                         "[--warm-up N] name:window:x,y,w,h:x,y,w,h:pid...\n");
     std::exit(2);
 }
 
@@ -101,14 +108,32 @@ Subject parseSubject(const std::string& text) {
     for (std::size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
         parts.push_back(text.substr(from, colon - from));
     parts.push_back(text.substr(from));
-    if (parts.size() != 4)
+    if (parts.size() != 5)
         usage();
     Subject subject;
     subject.name = parts[0];
     subject.window = xcb_window_t(std::strtoul(parts[1].c_str(), nullptr, 0));
     subject.viewport = parseRect(parts[2]);
     subject.next = parseRect(parts[3]);
+    subject.pid = std::strtol(parts[4].c_str(), nullptr, 10);
     return subject;
+}
+
+std::vector<Action> parseActions(const std::string& list) {
+    std::vector<Action> actions;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', from);
+        const std::string name = list.substr(from, comma - from);
+        const auto* found = std::find_if(std::begin(kActionNames), std::end(kActionNames),
+                                         [&](const char* known) { return name == known; });
+        if (found == std::end(kActionNames))
+            usage();
+        actions.push_back(Action(found - std::begin(kActionNames)));
+        if (comma == std::string::npos)
+            return actions;
+        from = comma + 1;
+    }
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -117,12 +142,8 @@ Options parseOptions(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg.rfind("--", 0) == 0 && i + 1 >= argc)
             usage();
-        if (arg == "--action") {
-            const std::string_view action = argv[++i];
-            options.action = action == "command"      ? Action::Command
-                             : action == "select-all" ? Action::SelectAll
-                             : action == "copy"       ? Action::Copy
-                                                      : (usage(), Action::Command);
+        if (arg == "--actions") {
+            options.actions = parseActions(argv[++i]);
         } else if (arg == "--runs") {
             options.runs = std::atoi(argv[++i]);
         } else if (arg == "--warm-up") {
@@ -131,12 +152,23 @@ Options parseOptions(int argc, char** argv) {
             options.subjects.push_back(parseSubject(argv[i]));
         }
     }
-    if (options.subjects.empty() || options.runs < 1 || options.warmUp < 0)
+    if (options.actions.empty() || options.subjects.empty() || options.runs < 1 ||
+        options.warmUp < 0)
         usage();
     return options;
 }
 
 using Reply = std::unique_ptr<void, decltype(&std::free)>;
+
+// VmRSS from /proc/<pid>/status, in kB; -1 once the process has gone.
+long residentKib(long pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
 
 // What one run saw, in milliseconds from the keys; -1 for what has not happened.
 struct Seen {
@@ -168,10 +200,17 @@ public:
             // Rotate the order, so that no subject always goes first.
             for (int turn = 0; turn < count; ++turn) {
                 Subject& subject = options_.subjects[std::size_t((round + turn) % count)];
-                const Seen seen = runOnce(subject);
+                for (Action action : options_.actions) {
+                    const Seen seen = runOnce(subject, action);
+                    if (round >= options_.warmUp)
+                        std::printf("run subject=%s action=%s answer_ms=%.3f owner_ms=%.3f "
+                                    "shown_ms=%.3f\n",
+                                    subject.name.c_str(), kActionNames[int(action)], seen.answer,
+                                    seen.owner, seen.shown);
+                }
                 if (round >= options_.warmUp)
-                    std::printf("run subject=%s answer_ms=%.3f owner_ms=%.3f shown_ms=%.3f\n",
-                                subject.name.c_str(), seen.answer, seen.owner, seen.shown);
+                    std::printf("memory subject=%s rss_kib=%ld\n", subject.name.c_str(),
+                                residentKib(subject.pid));
             }
             std::fflush(stdout);
         }
@@ -259,12 +298,12 @@ private:
     }
 
     // Handles what has come in, waiting for the X server up to the given time.
-    void pump(const Subject& subject, double until, double sentAt, Seen& seen) {
+    void pump(const Subject& subject, Action action, double until, double sentAt, Seen& seen) {
         xcb_flush(connection_);
         bool handled = false;
         const auto handleAll = [&] {
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                handle(event, subject, sentAt, seen);
+                handle(event, subject, action, sentAt, seen);
                 std::free(event);
                 handled = true;
             }
@@ -280,7 +319,8 @@ private:
             fail("the X connection broke");
     }
 
-    void handle(xcb_generic_event_t* event, const Subject& subject, double sentAt, Seen& seen) {
+    void handle(xcb_generic_event_t* event, const Subject& subject, Action action, double sentAt,
+                Seen& seen) {
         const double at = nowMs() - sentAt;
         const uint8_t type = event->response_type & 0x7f;
         if (type == damageEvent_) {
@@ -290,12 +330,12 @@ private:
                 return;
             if (seen.shown < 0 && subject.viewport.intersects(damaged->area))
                 seen.shown = at;
-            if (seen.answer < 0 && options_.action != Action::Command &&
+            if (seen.answer < 0 && action != Action::Command &&
                 subject.next.intersects(damaged->area))
                 seen.answer = at;
         } else if (type == selectionEvent_ && sentAt != 0) {
             const auto* changed = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-            const xcb_atom_t wanted = options_.action == Action::Copy ? clipboard_ : primary_;
+            const xcb_atom_t wanted = action == Action::Copy ? clipboard_ : primary_;
             if (changed->selection == wanted && seen.owner < 0)
                 seen.owner = at;
         } else if (type == 0) {
@@ -311,7 +351,7 @@ private:
         const double cap = nowMs() + kQuietCapMs;
         lastDrawnAt_ = nowMs();
         while (nowMs() - lastDrawnAt_ < kQuietMs && nowMs() < cap)
-            pump(subject, lastDrawnAt_ + kQuietMs, 0, ignored);
+            pump(subject, Action::Command, lastDrawnAt_ + kQuietMs, 0, ignored);
     }
 
     void focus(const Subject& subject) {
@@ -320,9 +360,9 @@ private:
         waitQuiet(subject);
     }
 
-    Seen runOnce(const Subject& subject) {
+    Seen runOnce(const Subject& subject, Action action) {
         focus(subject);
-        switch (options_.action) {
+        switch (action) {
         case Action::Command:
             chord({kReturn});
             break;
@@ -339,19 +379,19 @@ private:
         const double sentAt = nowMs();
         Seen seen;
         const auto done = [&] {
-            if (options_.action == Action::Command)
+            if (action == Action::Command)
                 return seen.shown >= 0;
             return seen.owner >= 0 && seen.answer >= 0;
         };
         while (!done() && nowMs() - sentAt < kAnswerTimeoutMs)
-            pump(subject, sentAt + kAnswerTimeoutMs, sentAt, seen);
+            pump(subject, action, sentAt + kAnswerTimeoutMs, sentAt, seen);
         if (!done())
             fail(subject.name + " did not answer within " +
                  std::to_string(int(kAnswerTimeoutMs / 1000)) + " s" +
-                 (seen.owner < 0 && options_.action != Action::Command
+                 (seen.owner < 0 && action != Action::Command
                       ? " (the selection's owner never changed)"
                       : ""));
-        if (options_.action == Action::Command)
+        if (action == Action::Command)
             seen.answer = seen.shown;
         else
             chord({kShift, kTab}); // the focus back in the history, for the next run

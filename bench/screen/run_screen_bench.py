@@ -14,7 +14,8 @@ them by turns (its comment says what each time runs until):
 - a Convert command: Enter in the decimal input, until the history's viewport is drawn;
 - at 100,000 lines and more, Ctrl+A in the history and then Ctrl+C, each followed by Tab: until
   the selection (PRIMARY or CLIPBOARD) changes owner, and until the window has answered the Tab;
-  and the process's VmRSS before the first Ctrl+A and after each action's runs.
+  and the process's VmRSS before the first Ctrl+A and at the end of each run, while the window
+  owns both selections (the other window's run takes them from it, as any other program would).
 The listeners: none (the accessibility bus is there, but not turned on, as on a desktop without a
 screen reader); events (bench/screen/listener.py events: every event Qt tells); keystrokes (that
 and a keystroke listener registered as Orca registers its own, which holds every key until the
@@ -104,7 +105,7 @@ class Window:
 
     def subject(self):
         return ":".join((self.kind, self.fields["window"], self.fields["viewport"],
-                         self.fields["next"]))
+                         self.fields["next"], str(self.process.pid)))
 
     def pid(self):
         return self.process.pid
@@ -137,22 +138,28 @@ def wait_ready(windows, listener):
         time.sleep(0.1)
 
 
-def probe(key_probe, windows, environment, action, runs, warm_up):
-    """key_probe's runs, per subject: lists of (answer, owner, shown) in milliseconds."""
-    command = [key_probe, "--action", action, "--runs", str(runs), "--warm-up", str(warm_up)]
+def probe(key_probe, windows, environment, actions, runs, warm_up):
+    """key_probe's runs: per action and subject, lists of (answer, owner, shown) in milliseconds,
+    and per "memory" and subject, the VmRSS in KiB at the end of each run."""
+    command = [key_probe, "--actions", ",".join(actions), "--runs", str(runs), "--warm-up",
+               str(warm_up)]
     done = subprocess.run(command + [window.subject() for window in windows], env=environment,
                           stdin=subprocess.DEVNULL, capture_output=True, text=True,
                           timeout=PROBE_TIMEOUT_S)
     if done.returncode != 0:
-        raise BenchError(f"key_probe {action}: {done.stdout.strip()} {done.stderr.strip()}")
-    found = {window.kind: [] for window in windows}
+        raise BenchError(f"key_probe {actions}: {done.stdout.strip()} {done.stderr.strip()}")
+    found = {key: {window.kind: [] for window in windows} for key in actions + ["memory"]}
     for line in done.stdout.splitlines():
-        if line.startswith("run "):
-            fields = dict(item.split("=", 1) for item in line.split()[1:])
-            found[fields["subject"]].append(tuple(float(fields[key]) for key in
-                                                  ("answer_ms", "owner_ms", "shown_ms")))
-    if any(len(samples) != runs for samples in found.values()):
-        raise BenchError(f"key_probe {action} gave too few runs:\n{done.stdout}")
+        kind, _, rest = line.partition(" ")
+        fields = dict(item.split("=", 1) for item in rest.split())
+        if kind == "run":
+            found[fields["action"]][fields["subject"]].append(
+                tuple(float(fields[key]) for key in ("answer_ms", "owner_ms", "shown_ms")))
+        elif kind == "memory":
+            found["memory"][fields["subject"]].append(int(fields["rss_kib"]))
+    if any(len(samples) != runs for per_subject in found.values()
+           for samples in per_subject.values()):
+        raise BenchError(f"key_probe {actions} gave too few runs:\n{done.stdout}")
     return found
 
 
@@ -191,19 +198,17 @@ def measure(tools, environment, lines, options, listener):
     results = {}
     try:
         wait_ready(windows, listener)
-        results["command"] = probe(key_probe, windows, environment, "command", options.runs, 3)
+        results["command"] = probe(key_probe, windows, environment, ["command"], options.runs,
+                                   3)["command"]
         commands = options.runs + 3
         if lines >= options.whole_from:
             for window in windows:
                 window.focus_history()
             time.sleep(0.5)
-            before = {window.kind: resident_kib(window.pid()) for window in windows}
-            results["memory before"] = before
-            for action in ("select-all", "copy"):
-                runs = options.whole_runs if lines < WHOLE_HISTORY_LINES else options.million_runs
-                results[action] = probe(key_probe, windows, environment, action, runs, 0)
-                results[f"memory after {action}"] = {window.kind: resident_kib(window.pid())
-                                                     for window in windows}
+            results["memory before"] = {window.kind: resident_kib(window.pid())
+                                        for window in windows}
+            runs = options.whole_runs if lines < WHOLE_HISTORY_LINES else options.million_runs
+            results.update(probe(key_probe, windows, environment, ["select-all", "copy"], runs, 0))
     finally:
         ended = {window.kind: window.end() for window in windows}
     for kind, count in ended.items():
@@ -275,9 +280,14 @@ def main():
 
 
 def report_memory(figures, listeners, lengths):
+    """Prints the memory table; gives the goals for it."""
     print()
-    print("VmRSS (MiB): before the first Ctrl+A, after the Ctrl+A runs, after the Ctrl+C runs")
-    print(f"{'listener':<20}{'lines':>10}{'program':^24}{'floor':^24}")
+    print("VmRSS (MiB): before the first Ctrl+A; at the end of a run of Ctrl+A and Ctrl+C, holding "
+          "both selections: median and highest; ratio of the median to before")
+    print(f"{'':<30}{'program':^32}{'floor':^32}")
+    print(f"{'listener':<20}{'lines':>10}" + f"{'before':>8}{'after':>8}{'highest':>8}{'ratio':>8}"
+          * 2)
+    goals = []
     for kind in listeners:
         for lines in lengths:
             found = figures[kind, lines]
@@ -285,9 +295,15 @@ def report_memory(figures, listeners, lengths):
                 continue
             row = f"{LISTENER_NAMES[kind]:<20}{lines:>10}"
             for subject in ("program", "floor"):
-                row += "".join(f"{found[key][subject] / 1024:>8.0f}" for key in
-                               ("memory before", "memory after select-all", "memory after copy"))
+                before, after = found["memory before"][subject], found["memory"][subject]
+                ratio = statistics.median(after) / before
+                row += (f"{before / 1024:>8.0f}{statistics.median(after) / 1024:>8.0f}"
+                        f"{max(after) / 1024:>8.0f}{ratio:>8.2f}")
+                if subject == "program" and lines >= WHOLE_HISTORY_LINES:
+                    goals.append((f"Ctrl+A and Ctrl+C at {lines:,} lines, {LISTENER_NAMES[kind]}: "
+                                  "VmRSS after / before", ratio, "x", MEMORY_FACTOR))
             print(row)
+    return goals
 
 
 def cells(samples, index):
@@ -316,11 +332,10 @@ def report(figures, listeners, lengths):
         key = "Ctrl+A" if action == "select-all" else "Ctrl+C"
         print()
         print(f"{key} then Tab, in the history (ms): 'owner' until {owner_name} changes owner, "
-              "'next key' until the Tab is answered; VmRSS afterwards / before the first Ctrl+A")
-        print(f"{'':<30}{'program':^40}{'floor':^40}")
-        print(f"{'listener':<20}{'lines':>10}" +
-              f"{'owner':>8}{'next key':>10}{'p10':>8}{'p90':>8}{'VmRSS':>6}" * 2 +
-              f"{'ratio':>8}")
+              "'next key' until the Tab is answered")
+        print(f"{'':<30}{'program':^34}{'floor':^34}")
+        print(f"{'listener':<20}{'lines':>10}" + f"{'owner':>8}{'next key':>10}{'p10':>8}{'p90':>8}"
+              * 2 + f"{'ratio':>8}")
         for kind in listeners:
             for lines in lengths:
                 found = figures[kind, lines]
@@ -331,21 +346,16 @@ def report(figures, listeners, lengths):
                 for subject in ("program", "floor"):
                     answer = cells(found[action][subject], 0)
                     owner = cells(found[action][subject], 1)
-                    memory = (found[f"memory after {action}"][subject] /
-                              found["memory before"][subject])
                     medians[subject] = answer[0]
                     row += (f"{owner[0]:>8.1f}{answer[0]:>10.1f}{answer[1]:>8.1f}"
-                            f"{answer[2]:>8.1f}{memory:>6.2f}")
-                    if subject == "program" and lines >= WHOLE_HISTORY_LINES:
-                        where = f"{key} at {lines:,} lines, {LISTENER_NAMES[kind]}"
-                        goals.append((f"{where}: next key answered", answer[0], "ms",
-                                      WHOLE_HISTORY_MS))
-                        goals.append((f"{where}: VmRSS after / before", memory, "x",
-                                      MEMORY_FACTOR))
+                            f"{answer[2]:>8.1f}")
                 print(row + f"{medians['program'] / medians['floor']:>8.2f}")
+                if lines >= WHOLE_HISTORY_LINES:
+                    goals.append((f"{key} at {lines:,} lines, {LISTENER_NAMES[kind]}: next key "
+                                  "answered", medians["program"], "ms", WHOLE_HISTORY_MS))
     print("(medians unless marked; the Tab is sent right after the Ctrl+ key, so 'next key' is "
           "when the window answers again)")
-    report_memory(figures, listeners, lengths)
+    goals += report_memory(figures, listeners, lengths)
     print()
     for what, value, unit, limit in goals:
         shown = f"{value:.0f} ms" if unit == "ms" else f"{value:.2f}x"

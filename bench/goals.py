@@ -7,7 +7,7 @@ LOG is what scripts/run-benchmarks.sh printed: sections headed "== name". The fi
 - the start-up benchmark: its "radix-convert / floor" ratios of time to the first paint and VmRSS;
 - bench_history run offscreen: its CPU ratio program / bare box at 0 and 20,000 lines;
 - bench_longline: a command after one very long history line against one on an empty history
-  (median, and slowest against slowest), at each length it times;
+  (the higher of median against median and slowest against slowest), in each case and length;
 - any line "GOAL what: figure (goal <= limit): met|NOT met" that a benchmark prints itself, as the
   key-to-screen benchmark does for Ctrl+A and Ctrl+C, and the long-line benchmark for its cost.
 A goal whose figure is missing is printed as not measured. The exit status is 0 whatever the
@@ -25,8 +25,9 @@ COMMAND_CPU_LINES = (0, 20_000)
 HISTORY_ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 10 + r"\s*$")
 STARTUP_RATIOS = re.compile(r"^radix-convert / floor: start-up ([\d.]+).*VmRSS ([\d.]+)")
 LONG_LINE = 2.0
-# bench_longline's table: the line's length, five figures, the two ratios and its own verdict.
-LONG_LINE_ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 6 + r"\s+(met|missed)\s*$")
+# bench_longline's table: the case, the line's length, four figures, the two ratios and its own
+# verdict.
+LONG_LINE_ROW = re.compile(r"^(.+?)\s+(\d+)" + r"\s+([\d.]+)" * 6 + r"\s+(met|missed)\s*$")
 GOAL = re.compile(r"^GOAL (.+): (.+) \(goal <= (.+)\): (met|NOT met)\s*$")
 
 
@@ -82,11 +83,11 @@ def long_line_goals(lines):
     goals = []
     for line in lines:
         match = LONG_LINE_ROW.match(line)
-        if match and int(match.group(1)) > 0:
-            ratio = max(float(match.group(6)), float(match.group(7)))
-            goals.append((f"a command after a {int(match.group(1)):,}-character history line / "
-                          "empty history (median, slowest)", f"{ratio:.2f}x", f"{LONG_LINE}x",
-                          verdict(ratio, LONG_LINE)))
+        if match and int(match.group(2)) > 0:
+            ratio = max(float(match.group(7)), float(match.group(8)))
+            goals.append((f"{match.group(1).strip()}: a command after a "
+                          f"{int(match.group(2)):,}-character line / empty history",
+                          f"{ratio:.2f}x", f"{LONG_LINE}x", verdict(ratio, LONG_LINE)))
     return goals
 
 

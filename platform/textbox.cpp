@@ -2,19 +2,99 @@
 
 #include "platform/newline.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// The selection's text as Qt's text boxes copy it (QTextDocument::toPlainText, Qt 6.4 to 6.11):
+// every line ends in a line feed, a line separator becomes one too, a no-break space a plain space.
+QString copiedText(const QTextCursor& selection) {
+    QString text = selection.selectedText();
+    for (QChar& character : text) {
+        if (character == QChar::ParagraphSeparator || character == QChar::LineSeparator)
+            character = u'\n';
+        else if (character == QChar::Nbsp)
+            character = u' ';
+    }
+    return text;
+}
+
+// The selection of a read-only box, by its offsets. That text only grows at its end, so what lies
+// between the offsets stays as it was copied, and its text is made only when a client asks for it:
+// Qt's own copy builds a document of every selected line at once, seconds for a million lines
+// (QWidgetTextControl::createMimeDataFromSelection, Qt 6.4 to 6.11). It is made before the box's
+// text is set anew, and before the program ends: as Qt quits, a clipboard manager is asked to save
+// the clipboard, and the box is gone by then. PRIMARY is never saved.
+class OfferedSelection : public QMimeData {
+public:
+    explicit OfferedSelection(const QTextCursor& selection)
+        : document_(selection.document())
+        , start_(selection.selectionStart())
+        , end_(selection.selectionEnd()) {
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (QGuiApplication::clipboard()->mimeData(QClipboard::Selection) != this)
+                makeText();
+        });
+    }
+
+    // Makes the text of what was copied from the document now: its text is to change other than
+    // at its end.
+    static void makeTextOf(const QTextDocument* document) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            const auto* offered = dynamic_cast<const OfferedSelection*>(clipboard->mimeData(mode));
+            if (offered && offered->document_ == document)
+                offered->makeText();
+        }
+    }
+
+    QStringList formats() const override {
+        if (made_)
+            return QMimeData::formats();
+        return document_ ? QStringList{QStringLiteral("text/plain")} : QStringList();
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        makeText();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    void makeText() const {
+        if (made_ || !document_)
+            return;
+        made_ = true;
+        QTextCursor selection(document_);
+        selection.setPosition(start_);
+        selection.setPosition(end_, QTextCursor::KeepAnchor);
+        const_cast<OfferedSelection*>(this)->setText(copiedText(selection));
+    }
+
+    QPointer<QTextDocument> document_;
+    int start_;
+    int end_;
+    mutable bool made_ = false;
+};
+
+} // namespace
 
 TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
@@ -31,12 +111,16 @@ QString TextBox::Text() const {
 }
 
 void TextBox::setText(const QString& text) {
+    if (isReadOnly())
+        OfferedSelection::makeTextOf(document());
     setPlainText(cased(text));
 }
 
 void TextBox::appendText(const QString& text) {
+    // Set, not moved there: moving a cursor reads the direction of the block it starts in, and a
+    // new cursor starts in the first block, which may be very long (QTextCursor::movePosition).
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    end.setPosition(characterCount());
     if (toldSelectionStart_ < 0) {
         const QTextCursor own = textCursor();
         const bool ownReachesEnd = own.hasSelection() && own.selectionEnd() == end.position();
@@ -44,14 +128,42 @@ void TextBox::appendText(const QString& text) {
     }
     // A caret at the end moves along with the text; that is no choice of the user's.
     const QScopedValueRollback changing(changingSelection_, true);
-    end.insertText(cased(text));
+    insertRepaintingOnlyWhatChanged(end, cased(text));
+}
+
+// Qt repaints the whole of every box showing the document when a line goes in with its line feed
+// (QPlainTextDocumentLayout::documentChanged, Qt 6.4 and 6.8, "optimization potential"): only text
+// that ends in the last block gets the narrow repaint. Each repaint shapes and draws every shown
+// line whole, however little of it is in view (QTextLine::draw), so one very long line made every
+// later command cost as much as drawing it. So the layout's notices are held while the text goes
+// in, and the boxes then told what Qt's narrow repaint tells them: the document's size, and the
+// blocks that changed. It can go when Qt repaints only the blocks an edit touched.
+void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text) {
+    QTextDocument* const shown = document();
+    QAbstractTextDocumentLayout* const layout = shown->documentLayout();
+    const int firstChanged = at.blockNumber();
+    const int blocksBefore = shown->blockCount();
+    {
+        const QSignalBlocker held(layout);
+        at.insertText(text);
+    }
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    // Many new lines at once (a whole history set by a test or a benchmark) repaint everything, as
+    // Qt does: telling block by block would cost more.
+    if (shown->blockCount() - blocksBefore > 1) {
+        Q_EMIT layout->update();
+        return;
+    }
+    for (QTextBlock block = shown->findBlockByNumber(firstChanged); block.isValid();
+         block = block.next())
+        Q_EMIT layout->updateBlock(block);
 }
 
 void TextBox::selectAllByProgram() {
     const QScopedValueRollback changing(changingSelection_, true);
     selectionByProgram_ = true;
     if (hasFocus()) {
-        QPlainTextEdit::selectAll();
+        selectWholeText();
         return;
     }
     // Qt clips every shown line of a selection to paths as it paints, even a selection drawn in
@@ -71,6 +183,19 @@ void TextBox::selectAllByProgram() {
         QAccessibleTextSelectionEvent told(this, start, end);
         QAccessible::updateAccessibility(&told);
     }
+}
+
+// Qt's select-all repaints the whole box (QWidgetTextControl::selectAll, Qt 6.4 and 6.8), and so
+// draws a very long line whole after every command. A selection of the whole text that the text
+// appended at its end has grown already needs nothing more; any other is set as a cursor, which
+// repaints only what changed.
+void TextBox::selectWholeText() {
+    QTextCursor whole = textCursor();
+    if (whole.anchor() == 0 && whole.position() == characterCount())
+        return;
+    whole.setPosition(0);
+    whole.setPosition(characterCount(), QTextCursor::KeepAnchor);
+    setTextCursor(whole);
 }
 
 std::pair<int, int> TextBox::selectionForAssistiveClients() const {
@@ -177,8 +302,37 @@ void TextBox::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
 }
 
+// Qt scrolls a box by copying what it shows only where the box's background is opaque
+// (QWidgetPrivate::scrollRect, Qt 6.4 and 6.8); over a translucent one, as Adwaita's history
+// colours are, it repaints the whole box, and so draws a very long line whole at every command.
+// Over plain colours the copy is what a repaint would draw, so the box counts as opaque while it
+// scrolls.
+template <typename Scroll> void TextBox::scrollCopyingWhatIsShown(Scroll scroll) {
+    QWidget* const shown = viewport();
+    const bool opaque = shown->testAttribute(Qt::WA_OpaquePaintEvent);
+    if (!opaque && drawnOverPlainColours())
+        shown->setAttribute(Qt::WA_OpaquePaintEvent);
+    scroll();
+    shown->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+// The box's background and every one beneath it, to the window's, are plain colours or none.
+bool TextBox::drawnOverPlainColours() const {
+    for (const QWidget* layer = viewport(); layer; layer = layer->parentWidget()) {
+        const QBrush& fill = layer->palette().brush(layer->backgroundRole());
+        const bool fills = layer->autoFillBackground() || layer->isWindow();
+        if (fills && fill.style() != Qt::SolidPattern && fill.style() != Qt::NoBrush)
+            return false;
+    }
+    return true;
+}
+
+void TextBox::scrollContentsBy(int dx, int dy) {
+    scrollCopyingWhatIsShown([&] { QPlainTextEdit::scrollContentsBy(dx, dy); });
+}
+
 void TextBox::scrollToCaret() {
-    ensureCursorVisible();
+    scrollCopyingWhatIsShown([this] { ensureCursorVisible(); });
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
@@ -228,6 +382,15 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
     QMimeData capital;
     capital.setText(source->text().toUpper());
     QPlainTextEdit::insertFromMimeData(&capital);
+}
+
+// An editable box's selection can change as soon as it is copied: its text is copied at once.
+QMimeData* TextBox::createMimeDataFromSelection() const {
+    if (isReadOnly())
+        return new OfferedSelection(textCursor());
+    auto* copy = new QMimeData;
+    copy->setText(copiedText(textCursor()));
+    return copy;
 }
 
 QString TextBox::cased(const QString& text) const {

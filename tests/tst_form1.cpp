@@ -11,12 +11,15 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 
 using platform::TextBox;
 
@@ -71,6 +74,12 @@ private slots:
     void historyIsSelectedWholeAsItTakesTheFocus_data();
     void historyIsSelectedWholeAsItTakesTheFocus();
     void historyIsReadOnlyButCopyable();
+    void copiesExactlyTheSelection_data();
+    void copiesExactlyTheSelection();
+    void aCopyStaysAsTheHistoryGrows_data();
+    void aCopyStaysAsTheHistoryGrows();
+    void historyAfterALongLineShowsWhatAFullRepaintShows_data();
+    void historyAfterALongLineShowsWhatAFullRepaintShows();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
     void focusIsMarkedFromTheStart();
@@ -540,7 +549,181 @@ void TestForm1::historyIsReadOnlyButCopyable() {
     QCOMPARE(QApplication::clipboard()->text(), "255 ----> FF\n");
 }
 
+// Ctrl+C copies exactly the selected text, as Qt's text boxes have always copied it: each line
+// ends in a line feed, a line separator within a line becomes one too, and a no-break space a plain
+// space. The history holds what was typed, whatever it is.
+void TestForm1::copiesExactlyTheSelection_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    // The selection's start and end; an end of -1 is Ctrl+A's whole text.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("copied");
+
+    const QString lines = QStringLiteral("12\u00A034 ----> ERROR\n\t5 ----> 101\n6\u2028"
+                                         "7 ----> ERROR\n");
+    QTest::newRow("the whole history") << "txtFromDecResult" << lines << 0 << -1
+                                       << "12 34 ----> ERROR\n\t5 ----> 101\n6\n7 ----> ERROR\n";
+    QTest::newRow("the history from within one line to within the next")
+        << "txtFromDecResult" << lines << 3 << 28 << "34 ----> ERROR\n\t5 ----> 1";
+    QTest::newRow("one history line with its line feed")
+        << "txtFromDecResult" << lines << 18 << 31 << "\t5 ----> 101\n";
+    QTest::newRow("the history's last line feed alone")
+        << "txtFromDecResult" << lines << 46 << 47 << "\n";
+    QTest::newRow("the history from a no-break space to the end")
+        << "txtFromDecResult" << lines << 2 << 47
+        << " 34 ----> ERROR\n\t5 ----> 101\n6\n7 ----> ERROR\n";
+    QTest::newRow("a whole input of several lines")
+        << "txtFromDecInput"
+        << "1\u00A02\n\n3\u2028" << 0 << -1 << "1 2\n\n3\n";
+    QTest::newRow("part of an input") << "txtFromDecInput"
+                                      << "1\u00A02\n\n3" << 1 << 5 << " 2\n\n";
+}
+
+void TestForm1::copiesExactlyTheSelection() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, copied);
+    TextBox* copiedFrom = box(name);
+    if (copiedFrom->isReadOnly())
+        copiedFrom->appendText(text);
+    else
+        copiedFrom->setText(text);
+    QCOMPARE(copiedFrom->characterCount(), text.size());
+    copiedFrom->setFocus();
+    if (end < 0)
+        QTest::keyClick(copiedFrom, Qt::Key_A, Qt::ControlModifier);
+    else
+        copiedFrom->setTextCursor(copiedFrom->textRange(start, end));
+    QApplication::clipboard()->setText("earlier");
+    QTest::keyClick(copiedFrom, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    QVERIFY(QApplication::clipboard()->mimeData()->hasText());
+}
+
+// What was copied stays as it was copied while commands add lines, even where the selection
+// reached the end that the new lines grow from, and when the history's text is set anew.
+void TestForm1::aCopyStaysAsTheHistoryGrows_data() {
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("setAnew");
+    QTest::newRow("Ctrl+A") << true << false;
+    QTest::newRow("the last line") << false << false;
+    QTest::newRow("Ctrl+A, then the text set anew") << true << true;
+}
+
+void TestForm1::aCopyStaysAsTheHistoryGrows() {
+    QFETCH(bool, whole);
+    QFETCH(bool, setAnew);
+    convert("radioButtonFromDecToBin", "1");
+    convert("radioButtonFromDecToBin", "2");
+    TextBox* result = box("txtFromDecResult");
+    result->setFocus();
+    if (whole)
+        QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
+    else
+        result->setTextCursor(result->textRange(10, result->characterCount()));
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = whole ? "1 ----> 1\n2 ----> 10\n" : "2 ----> 10\n";
+    if (setAnew) {
+        result->setText("9 ----> 1001\n");
+        QCOMPARE(history(), "9 ----> 1001\n");
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+        return;
+    }
+    convert("radioButtonFromDecToBin", "3");
+    QCOMPARE(history(), "1 ----> 1\n2 ----> 10\n3 ----> 11\n");
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    convert("radioButtonFromDecToBin", "4");
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
 // Tab stops once in a "To..." group, on its lower tab index; the arrows move to the other button.
+// A command repaints only the history lines it changed, and scrolls by copying what the box shows
+// over plain colours, translucent ones too; what the window then shows is what a repaint of the
+// whole window shows, pixel for pixel, while a line far wider than the box scrolls up through it
+// and after it has gone. The history keeps every character.
+void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("historyFocused");
+    QTest::addColumn<QBrush>("background"); // none: the theme's
+    const QBrush theme;
+    const QBrush translucent(QColor(53, 53, 53, 178)); // as Adwaita's tooltips
+    QLinearGradient gradient(0, 0, 0, 200);
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, QColor(255, 255, 0, 128));
+    QTest::newRow("a line of 5,000 characters") << 5'000 << false << theme;
+    QTest::newRow("a line of 100,000 characters") << 100'000 << false << theme;
+    QTest::newRow("Return in the history, its selection shown") << 5'000 << true << theme;
+    QTest::newRow("a translucent background") << 5'000 << false << translucent;
+    QTest::newRow("Return, a translucent background") << 5'000 << true << translucent;
+    QTest::newRow("a gradient, which a copy would move") << 5'000 << false << QBrush(gradient);
+}
+
+void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
+    QFETCH(int, length);
+    QFETCH(bool, historyFocused);
+    QFETCH(QBrush, background);
+    TextBox* result = box("txtFromDecResult");
+    TextBox* input = box("txtFromDecInput");
+    QWidget* viewport = result->viewport();
+    if (background.style() != Qt::NoBrush) {
+        QPalette colours = result->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            colours.setBrush(group, QPalette::Base, background);
+        result->setPalette(colours);
+    }
+    // What the window's backing store holds where the viewport is, as the window was last painted.
+    auto shown = [&] {
+        const QPoint at = viewport->mapTo(window_.get(), QPoint(0, 0));
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto repainted = [&] {
+        viewport->repaint();
+        return shown();
+    };
+    auto command = [&](const QString& number) {
+        if (historyFocused) {
+            input->setText(number);
+            QTest::keyClick(result, Qt::Key_Return);
+        } else {
+            convert("radioButtonFromDecToBin", number);
+        }
+        // The paint Qt posted, and no other, before the backing store is read.
+        QCoreApplication::processEvents();
+    };
+
+    radio("radioButtonFromDecToBin")->setChecked(true);
+    if (historyFocused)
+        result->setFocus();
+    QString expected;
+    const int linesShown = viewport->height() / result->fontMetrics().lineSpacing();
+    QVERIFY(linesShown > 3 && linesShown < 20);
+    // The long line halfway down: the box shows it as it fills, then scrolls it up and away.
+    for (int value = 1; value < linesShown / 2; ++value) {
+        command(QString::number(value));
+        expected += QString::number(value) + " ----> " + QString::number(value, 2) + "\n";
+    }
+    QString longInput(length - 8, QLatin1Char('0'));
+    longInput.back() = QLatin1Char('1');
+    command(longInput);
+    expected += longInput + " ----> 1\n";
+    for (int value = 100; value < 100 + 2 * linesShown; ++value) {
+        command(QString::number(value));
+        expected += QString::number(value) + " ----> " + QString::number(value, 2) + "\n";
+        const QImage afterCommand = shown();
+        QCOMPARE(afterCommand, repainted());
+    }
+    QVERIFY(result->verticalScrollBar()->value() > linesShown);
+    QCOMPARE(result->textCursor().hasSelection(), historyFocused);
+    QCOMPARE(boxes_, QStringList());
+    QCOMPARE(history(), expected);
+}
+
 void TestForm1::tabMovesThroughEachPageInOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");

@@ -16,7 +16,7 @@
 //   select-all  Ctrl+A then Tab, in the history: "owner" until PRIMARY changes owner, "shown"
 //               until the viewport is drawn, "answer" until the control after the history draws
 //               its focus, which is when the window has answered the key after Ctrl+A. Shift+Tab
-//               then gives the history the focus back, before the next run.
+//               then gives the history the focus back, for what comes next.
 //   copy        Ctrl+C then Tab, likewise, "owner" for CLIPBOARD.
 // Prints per timed run one line for each action, and one for the memory:
 //   run subject=NAME action=ACTION answer_ms=T owner_ms=T shown_ms=T  (-1 where it has none)

@@ -31,7 +31,6 @@ run "bench_history offscreen" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=
     "$build_dir/bench/bench_history"
 run bench_history dbus-run-session -- "$here/bench/run_history_bench.py" "$build_dir"
 run startup python3 "$here/bench/startup/run_startup_bench.py" "$build_dir"
-run "history copy" "$here/bench/copy/run_copy_bench.py" "$build_dir"
 run "key to screen" dbus-run-session -- "$here/bench/screen/run_screen_bench.py" "$build_dir"
 
 echo "== goals ($(. /etc/os-release && echo "$PRETTY_NAME"), the benchmarks took" \

@@ -1,13 +1,13 @@
 #!/usr/bin/python3
-"""History benchmark: bench_history offscreen, under Xvfb, and under Xvfb with an AT-SPI listener.
+"""History benchmark: bench_history without and with an AT-SPI listener, side by side, under Xvfb.
 
     dbus-run-session -- bench/run_history_bench.py [BUILD_DIR]
 
 Run it with the system python3, which has pyatspi (Debian packages at-spi2-core, python3-pyatspi).
 
-The first run is on Qt's offscreen platform, the CPU work alone, where the command's work is held
-to its goal. The other two share one Xvfb server and Qt's xcb platform. Neither of the first two
-gets a session bus, so Qt leaves accessibility off, as on a desktop without a screen reader. For the second, the accessibility bus
+Both runs share one Xvfb server and Qt's xcb platform. The first gets no session bus, so Qt leaves
+accessibility off, as on a desktop without a screen reader. (scripts/run-benchmarks.sh runs
+bench_history offscreen too, the CPU work alone, which its goal counts.) For the second, the accessibility bus
 is started as the accessibility test starts it and turned on as a desktop does for a screen
 reader, and this script listens to every event Qt tells (object:, window:, focus:) while the
 benchmark runs, so that Qt sends each one. The exit status says only whether both runs worked.
@@ -85,7 +85,6 @@ def main():
     bus = accessibility.AccessibilityBus(work_dir)
     try:
         environment = dict(startup.base_environment(display), XDG_RUNTIME_DIR=work_dir)
-        offscreen = run(bench, dict(environment, QT_QPA_PLATFORM="offscreen"), [], listen=False)
         without = run(bench, environment, [], listen=False)
 
         # The bus launcher marks the accessibility bus on this display, not on the user's own.
@@ -103,21 +102,20 @@ def main():
         bus.close()
         startup.stop(server)
         shutil.rmtree(work_dir, ignore_errors=True)
-    report(offscreen, without, with_listener, len(events))
+    report(without, with_listener, len(events))
     return 0
 
 
-def report(offscreen, without, with_listener, events):
-    runs = (("Offscreen", offscreen), ("Under Xvfb", without),
-            ("Under Xvfb with an AT-SPI listener", with_listener))
+def report(without, with_listener, events):
+    runs = (("Without a listener", without), ("With an AT-SPI listener", with_listener))
     for label, text in runs:
         print(f"== {label}")
         print(text.rstrip())
     print(f"(the listener heard {events} events)")
     print()
     tables = [rows(text) for _, text in runs]
-    print(f"{'':8} " + "".join(f"{label[:40]:^44}" for label, _ in runs))
-    print(f"{'lines':>8} " + f"{'program':>9}{'floor':>9}{'ratio':>7}{'CPU':>7}{'work':>7}     " * 3)
+    print(f"{'':8} " + "".join(f"{label:^44}" for label, _ in runs))
+    print(f"{'lines':>8} " + f"{'program':>9}{'floor':>9}{'ratio':>7}{'CPU':>7}{'work':>7}     " * 2)
     for lines in sorted(tables[0]):
         cells = "".join(f"{p:>9.1f}{f:>9.1f}{p / f:>7.2f}{cpu:>7.2f}{work:>7.2f}     "
                         for p, f, cpu, work in (table.get(lines, (0, 1, 0, 0))
@@ -125,9 +123,6 @@ def report(offscreen, without, with_listener, events):
         print(f"{lines:>8} {cells}")
     print("(medians in microseconds per command; ratio = program / floor of the wall-clock "
           "medians, CPU of the process's CPU-time medians, work of the command's own CPU time)")
-    for line in offscreen.splitlines():
-        if line.startswith("goal:"):
-            print(f"offscreen {line}")
 
 
 if __name__ == "__main__":

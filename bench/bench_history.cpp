@@ -4,9 +4,12 @@
 // Each command is timed from "Convert!" (or the floor's append) until the event loop has painted
 // what it changed, always in one direction, Decimal to Binary, at one bit width. Commands of the
 // two windows alternate, so each ratio compares times taken at the same moment. Beside the
-// wall-clock time it gives the process's CPU time, steadier on a busy machine. The exit status
-// says only whether the windows behaved, never how fast they were. bench/run_history_bench.py
-// runs it without and with an AT-SPI listener and prints both side by side.
+// wall-clock time it gives the process's CPU time, steadier on a busy machine, and the CPU time
+// of the command's own work: until "Convert!" returns, before the event loop paints. Painting
+// costs both windows the same and some thirty times the command's work, so only the last figure
+// shows what the program adds; its goal is printed beside it. The exit status says only whether
+// the windows behaved, never how fast they were. bench/run_history_bench.py runs it offscreen,
+// under Xvfb, and under Xvfb with an AT-SPI listener, and prints the three side by side.
 
 #include "bench/startup/bare_window.h"
 #include "conversion/conversion.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QWindow>
 
@@ -40,8 +44,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// 0 and 20,000 lines are where the goal for a command's CPU is set.
 constexpr std::array<int, 3> kLengths{0, 20'000, 100'000};
+// The command's own CPU time at most this many times the floor's, at these lengths.
+constexpr double kWorkGoal = 1.10;
+constexpr std::array<int, 2> kWorkGoalLengths{0, 20'000};
 constexpr int kWarmUpCommands = 20;
 constexpr int kTimedCommands = 400;
 // 65536 and up, below 2^32 for every line: the width never changes.
@@ -122,21 +128,27 @@ public:
     }
     virtual ~Subject() = default;
 
-    // The wall-clock time and the process's CPU time, in microseconds.
-    std::pair<double, double> timedCommand(qint64 value) {
+    // The wall-clock and the process's CPU time until painted, and the command's own CPU time.
+    struct Times {
+        double wall;
+        double cpu;
+        double work;
+    };
+    Times timedCommand(qint64 value) {
         type(QString::number(value));
         QCoreApplication::processEvents();
         const int before = painted_.paints;
         const auto start = Clock::now();
         const double cpuStart = cpuMicroseconds();
         command(value);
+        const double work = cpuMicroseconds() - cpuStart;
         for (int round = 0; painted_.paints == before; ++round) {
             if (round == 100)
                 fail("a command painted nothing");
             QCoreApplication::processEvents();
         }
         const double cpu = cpuMicroseconds() - cpuStart;
-        return {std::chrono::duration<double, std::micro>(Clock::now() - start).count(), cpu};
+        return {std::chrono::duration<double, std::micro>(Clock::now() - start).count(), cpu, work};
     }
 
     // Lines of the history; both windows keep a last, empty block after them.
@@ -184,11 +196,15 @@ private:
 
 class Floor : public Subject {
 public:
-    explicit Floor(const BareWindow& bare)
+    // The program's history box reaches down to its input box, grown to its style's size; the
+    // bare one, placed by the design alone, is a few pixels shorter. It takes the program's size,
+    // so that both scroll and paint as many pixels.
+    Floor(const BareWindow& bare, const QWidget& programHistory)
         : Subject(bare.history)
         , input_(bare.input) {
         history_->setReadOnly(true);
         history_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        history_->resize(programHistory.size());
     }
 
     void grow(const QString& lines) override {
@@ -271,18 +287,19 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     Program program(window);
-    Floor floor(bare);
+    Floor floor(bare, *child<platform::TextBox>(window, "txtFromDecResult"));
     std::printf("platform %s, accessibility %s, program window %s\n",
                 qPrintable(QGuiApplication::platformName()), accessibility ? "on" : "off",
                 QApplication::activeWindow() == &window ? "active" : "inactive");
-    std::printf("%8s %10s %9s %9s %10s %9s %9s %14s %10s %10s %9s\n", "lines", "program", "p10",
-                "p90", "floor", "p10", "p90", "program/floor", "CPU prog", "CPU floor",
-                "CPU ratio");
+    std::printf("%8s %10s %9s %9s %10s %9s %9s %14s %10s %10s %9s %10s %10s %9s\n", "lines",
+                "program", "p10", "p90", "floor", "p10", "p90", "program/floor", "CPU prog",
+                "CPU floor", "CPU ratio", "work prog", "work floor", "work ratio");
     std::fflush(stdout);
 
     const long long rssEmpty = residentBytes();
     long long rssFull = -1;
     qint64 next = 0;
+    std::vector<std::pair<int, double>> workRatios;
     for (int length : kLengths) {
         const int more = length - program.lines();
         if (more > 0) {
@@ -293,7 +310,7 @@ int main(int argc, char** argv) {
             floor.grow(lines);
             next += more;
         }
-        std::vector<double> programTimes, floorTimes, programCpu, floorCpu;
+        std::vector<double> programTimes, floorTimes, programCpu, floorCpu, programWork, floorWork;
         for (int i = 0; i < kWarmUpCommands + kTimedCommands; ++i, ++next) {
             const qint64 value = kFirstValue + next * kStep;
             // Each window goes first in every other pair.
@@ -304,12 +321,14 @@ int main(int argc, char** argv) {
                 (programFirst ? static_cast<Subject&>(floor) : program).timedCommand(value);
             if (i < kWarmUpCommands)
                 continue;
-            const auto& [programWall, programCpuTime] = programFirst ? first : second;
-            const auto& [floorWall, floorCpuTime] = programFirst ? second : first;
-            programTimes.push_back(programWall);
-            floorTimes.push_back(floorWall);
-            programCpu.push_back(programCpuTime);
-            floorCpu.push_back(floorCpuTime);
+            const Subject::Times& programTimed = programFirst ? first : second;
+            const Subject::Times& floorTimed = programFirst ? second : first;
+            programTimes.push_back(programTimed.wall);
+            floorTimes.push_back(floorTimed.wall);
+            programCpu.push_back(programTimed.cpu);
+            floorCpu.push_back(floorTimed.cpu);
+            programWork.push_back(programTimed.work);
+            floorWork.push_back(floorTimed.work);
         }
         if (program.lines() != next || floor.lines() != next)
             fail("a command did not add exactly one line");
@@ -319,15 +338,50 @@ int main(int argc, char** argv) {
 
         const Stats p = statsOf(programTimes);
         const Stats f = statsOf(floorTimes);
-        std::printf("%8d %10.1f %9.1f %9.1f %10.1f %9.1f %9.1f %14.2f %10.1f %10.1f %9.2f\n",
+        const double cpuProgram = statsOf(programCpu).median;
+        const double cpuFloor = statsOf(floorCpu).median;
+        const double workProgram = statsOf(programWork).median;
+        const double workFloor = statsOf(floorWork).median;
+        std::printf("%8d %10.1f %9.1f %9.1f %10.1f %9.1f %9.1f %14.2f %10.1f %10.1f %9.2f %10.1f "
+                    "%10.1f %9.2f\n",
                     length, p.median, p.p10, p.p90, f.median, f.p10, f.p90, p.median / f.median,
-                    statsOf(programCpu).median, statsOf(floorCpu).median,
-                    statsOf(programCpu).median / statsOf(floorCpu).median);
+                    cpuProgram, cpuFloor, cpuProgram / cpuFloor, workProgram, workFloor,
+                    workProgram / workFloor);
         std::fflush(stdout);
+        if (std::find(kWorkGoalLengths.begin(), kWorkGoalLengths.end(), length) !=
+            kWorkGoalLengths.end())
+            workRatios.emplace_back(length, workProgram / workFloor);
+    }
+    // A page change shows the history at once, whatever its length: the page's box takes it up,
+    // the other lets it go.
+    auto* tabs = child<QTabWidget>(window, "tabControl1");
+    auto* decimalHistory = child<platform::TextBox>(window, "txtFromDecResult");
+    PaintCounter decimalPainted;
+    decimalHistory->viewport()->installEventFilter(&decimalPainted);
+    const long long rssBeforePages = residentBytes();
+    std::vector<double> pageChanges;
+    for (int i = 0; i < 20; ++i) {
+        const int paints = decimalPainted.paints;
+        const double start = cpuMicroseconds();
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(0);
+        while (decimalPainted.paints == paints)
+            QCoreApplication::processEvents();
+        pageChanges.push_back(cpuMicroseconds() - start);
     }
     std::printf("(medians and percentiles in microseconds per command, %d commands each from the "
-                "length given)\n",
+                "length given; work: the command's own CPU time, before the paint)\n",
                 kTimedCommands);
+    // The goal holds for the CPU work alone: offscreen, with no client listening.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && !accessibility)
+        for (const auto& [length, ratio] : workRatios)
+            std::printf(
+                "goal: the command's work at most %.2f x the floor's at %d lines: %.2f, %s\n",
+                kWorkGoal, length, ratio, ratio <= kWorkGoal ? "met" : "NOT met");
+    std::printf("a page change and back at %d lines, until painted: %.1f microseconds of CPU, "
+                "%lld kB more resident afterwards\n",
+                decimalHistory->document()->blockCount() - 1, statsOf(pageChanges).median,
+                (residentBytes() - rssBeforePages) / 1024);
     if (rssEmpty >= 0 && rssFull >= 0)
         std::printf("bytes per history line: %.0f\n", double(rssFull - rssEmpty) / kLengths.back());
     return EXIT_SUCCESS;

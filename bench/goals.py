@@ -5,7 +5,8 @@
 
 LOG is what scripts/run-benchmarks.sh printed: sections headed "== name". The figures come from
 - the start-up benchmark: its "radix-convert / floor" ratios of time to the first paint and VmRSS;
-- bench_history run offscreen: its CPU ratio program / bare box at 0 and 20,000 lines;
+- bench_history run offscreen: the ratio program / bare box of the command's own CPU work at 0
+  and 20,000 lines, and of the CPU until the paint;
 - bench_longline: a command after one very long history line against one on an empty history
   (the higher of median against median and slowest against slowest), in each case and length;
 - any line "GOAL what: figure (goal <= limit): met|NOT met" that a benchmark prints itself, as the
@@ -21,8 +22,9 @@ STARTUP_TIME = 1.02
 STARTUP_MEMORY = 1.01
 COMMAND_CPU = 1.10
 COMMAND_CPU_LINES = (0, 20_000)
-# bench_history's table: the lines, then ten figures, the last the CPU ratio.
-HISTORY_ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 10 + r"\s*$")
+# bench_history's table: the lines, then thirteen figures: the tenth the CPU ratio until the paint,
+# the last the ratio of the command's own work.
+HISTORY_ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 13 + r"\s*$")
 STARTUP_RATIOS = re.compile(r"^radix-convert / floor: start-up ([\d.]+).*VmRSS ([\d.]+)")
 LONG_LINE = 2.0
 # bench_longline's table: the case, the line's length, four figures, the two ratios and its own
@@ -65,17 +67,18 @@ def command_goals(lines):
     for line in lines:
         match = HISTORY_ROW.match(line)
         if match:
-            ratios[int(match.group(1))] = float(match.group(11))
+            ratios[int(match.group(1))] = (float(match.group(14)), float(match.group(11)))
     goals = []
     for length in COMMAND_CPU_LINES:
-        what = f"command CPU offscreen at {length:,} lines / bare box"
-        if length in ratios:
-            goals.append((what, f"{ratios[length]:.2f}x", f"{COMMAND_CPU}x",
-                          verdict(ratios[length], COMMAND_CPU)))
-        else:
-            measured = ", ".join(f"{n:,}" for n in sorted(ratios)) or "none"
-            goals.append((what, None, f"{COMMAND_CPU}x",
-                          f"(bench_history times these lengths: {measured})"))
+        for what, figure in ((f"command CPU offscreen at {length:,} lines / bare box", 0),
+                             (f"  the same until painted at {length:,} lines", 1)):
+            if length in ratios:
+                goals.append((what, f"{ratios[length][figure]:.2f}x", f"{COMMAND_CPU}x",
+                              verdict(ratios[length][figure], COMMAND_CPU)))
+            else:
+                measured = ", ".join(f"{n:,}" for n in sorted(ratios)) or "none"
+                goals.append((what, None, f"{COMMAND_CPU}x",
+                              f"(bench_history times these lengths: {measured})"))
     return goals
 
 

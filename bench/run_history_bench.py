@@ -6,7 +6,8 @@
 Run it with the system python3, which has pyatspi (Debian packages at-spi2-core, python3-pyatspi).
 
 Both runs share one Xvfb server and Qt's xcb platform. The first gets no session bus, so Qt leaves
-accessibility off, as on a desktop without a screen reader. For the second, the accessibility bus
+accessibility off, as on a desktop without a screen reader. (scripts/run-benchmarks.sh runs
+bench_history offscreen too, the CPU work alone, which its goal counts.) For the second, the accessibility bus
 is started as the accessibility test starts it and turned on as a desktop does for a screen
 reader, and this script listens to every event Qt tells (object:, window:, focus:) while the
 benchmark runs, so that Qt sends each one. The exit status says only whether both runs worked.
@@ -29,8 +30,8 @@ import accessibility  # noqa: E402
 
 RUN_TIMEOUT_S = 300
 # A row of bench_history's table: the lines, then the wall-clock program, p10, p90, floor, p10,
-# p90 and ratio, then the CPU-time program, floor and ratio.
-ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 10 + r"\s*$")
+# p90 and ratio, then the CPU-time program, floor and ratio, then the command's work the same.
+ROW = re.compile(r"^\s*(\d+)" + r"\s+([\d.]+)" * 13 + r"\s*$")
 
 
 class BenchError(Exception):
@@ -65,7 +66,7 @@ def rows(text):
         match = ROW.match(line)
         if match:
             figures = [float(f) for f in match.groups()[1:]]
-            found[int(match.group(1))] = (figures[0], figures[3], figures[9])
+            found[int(match.group(1))] = (figures[0], figures[3], figures[9], figures[12])
     return found
 
 
@@ -106,21 +107,23 @@ def main():
 
 
 def report(without, with_listener, events):
-    for label, text in (("Without a listener", without), ("With an AT-SPI listener",
-                                                          with_listener)):
+    runs = (("Without a listener", without), ("With an AT-SPI listener", with_listener))
+    for label, text in runs:
         print(f"== {label}")
         print(text.rstrip())
     print(f"(the listener heard {events} events)")
     print()
-    plain, heard = rows(without), rows(with_listener)
-    print(f"{'':8} {'without a listener':^36}  {'with an AT-SPI listener':^36}")
-    print(f"{'lines':>8} " + f"{'program':>9}{'floor':>9}{'ratio':>7}{'CPU ratio':>11}  " * 2)
-    for lines in sorted(plain):
-        cells = "".join(f"{p:>9.1f}{f:>9.1f}{p / f:>7.2f}{cpu:>11.2f}  "
-                        for p, f, cpu in (plain[lines], heard.get(lines, (0, 1, 0))))
+    tables = [rows(text) for _, text in runs]
+    print(f"{'':8} " + "".join(f"{label:^44}" for label, _ in runs))
+    print(f"{'lines':>8} " + f"{'program':>9}{'floor':>9}{'ratio':>7}{'CPU':>7}{'work':>7}     " * 2)
+    for lines in sorted(tables[0]):
+        cells = "".join(f"{p:>9.1f}{f:>9.1f}{p / f:>7.2f}{cpu:>7.2f}{work:>7.2f}     "
+                        for p, f, cpu, work in (table.get(lines, (0, 1, 0, 0))
+                                                for table in tables))
         print(f"{lines:>8} {cells}")
     print("(medians in microseconds per command; ratio = program / floor of the wall-clock "
-          "medians, CPU ratio of the process's CPU-time medians)")
+          "medians, CPU of the process's CPU-time medians, work of the command's own CPU time)")
+
 
 if __name__ == "__main__":
     try:

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -129,6 +130,7 @@ void TextBox::appendText(const QString& text) {
     // A caret at the end moves along with the text; that is no choice of the user's.
     const QScopedValueRollback changing(changingSelection_, true);
     insertRepaintingOnlyWhatChanged(end, cased(text));
+    noteCaretFollowed();
 }
 
 // Qt repaints the whole of every box showing the document when a line goes in with its line feed
@@ -164,6 +166,7 @@ void TextBox::selectAllByProgram() {
     selectionByProgram_ = true;
     if (hasFocus()) {
         selectWholeText();
+        noteCaretFollowed();
         return;
     }
     // Qt clips every shown line of a selection to paths as it paints, even a selection drawn in
@@ -175,10 +178,12 @@ void TextBox::selectAllByProgram() {
     if (hadSelection || !caret.atEnd()) {
         caret.movePosition(QTextCursor::End);
         setTextCursor(caret);
+        noteCaretFollowed();
     }
     // Qt tells clients only of changes to the box's real selection; the selection they are told
-    // of grew, so it is told here.
-    if (!hadSelection) {
+    // of grew, so it is told here, where a client listens: finding the box's interface to tell it
+    // costs each command as much again as the rest of this.
+    if (!hadSelection && QAccessible::isActive()) {
         const auto [start, end] = selectionForAssistiveClients();
         QAccessibleTextSelectionEvent told(this, start, end);
         QAccessible::updateAccessibility(&told);
@@ -231,6 +236,7 @@ void TextBox::selectionChangedByUser() {
     selectionByProgram_ = false;
     selectAllOnFocus_ = false;
     toldSelectionStart_ = -1;
+    noteCaretFollowed();
 }
 
 void TextBox::setUpperCaseCharacterCasing(bool upperCase) {
@@ -333,6 +339,107 @@ void TextBox::scrollContentsBy(int dx, int dy) {
 
 void TextBox::scrollToCaret() {
     scrollCopyingWhatIsShown([this] { ensureCursorVisible(); });
+}
+
+namespace {
+// QPlainTextEdit follows its document through a QWidgetTextControl, a child of the box that Qt
+// keeps private; only that child is connected to the document and its layout (qplaintextedit.cpp
+// and qwidgettextcontrol.cpp, Qt 6.4 to 6.11). Qt connects it only as a document is set. A Qt
+// without it leaves every box following.
+QObject* textControlOf(const QPlainTextEdit* box) {
+    for (QObject* child : box->children())
+        if (child->inherits("QWidgetTextControl"))
+            return child;
+    return nullptr;
+}
+
+void stopFollowing(QTextDocument* document, QObject* control) {
+    document->disconnect(control);
+    document->documentLayout()->disconnect(control);
+}
+
+const char* const layoutKeeperProperty = "platform_layoutKeeper";
+
+// A view of the document that is never shown: no frame and no scroll bars, so that its viewport is
+// as wide as it is.
+QPlainTextEdit* newLayoutKeeper(QTextDocument* shared) {
+    auto* keeper = new QPlainTextEdit;
+    keeper->setFrameShape(QFrame::NoFrame);
+    keeper->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keeper->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    keeper->setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (QObject* control = textControlOf(keeper)) {
+        const QSignalBlocker quiet(control);
+        keeper->setDocument(shared);
+        stopFollowing(shared, control);
+    }
+    QObject::connect(shared, &QObject::destroyed, keeper, [keeper] { delete keeper; });
+    shared->setProperty(layoutKeeperProperty, QVariant::fromValue<QObject*>(keeper));
+    return keeper;
+}
+} // namespace
+
+// The first QPlainTextEdit to show a document is its layout's "main view": whenever that view sets
+// the document again, Qt lays out every line anew, and makes a QTextLayout for each line that had
+// none (QPlainTextEditPrivate::relayoutDocument, Qt 6.4 to 6.11): 0.3 s and 330 MB at a million
+// lines. So a view that is never shown, following nothing, takes that part first, and goes with
+// the document. A box wider than the layout would take the part from it (at that cost, the next
+// time it takes the document); so the boxes, all of one width, give it their width as they resize,
+// as the part's holder does on a resize of its own.
+void TextBox::showSharedDocument(QTextDocument* shared) {
+    auto* keeper =
+        qobject_cast<QPlainTextEdit*>(shared->property(layoutKeeperProperty).value<QObject*>());
+    layoutKeeper_ = keeper ? keeper : newLayoutKeeper(shared);
+    setDocument(shared);
+}
+
+void TextBox::resizeEvent(QResizeEvent* event) {
+    // The box's viewport has its new size already (QAbstractScrollArea::event).
+    if (layoutKeeper_ && layoutKeeper_->width() != viewport()->width()) {
+        const QSize before = layoutKeeper_->size();
+        layoutKeeper_->resize(viewport()->width(), before.height());
+        // Not shown, it hears of the resize only when told.
+        QResizeEvent resized(layoutKeeper_->size(), before);
+        QCoreApplication::sendEvent(layoutKeeper_, &resized);
+    }
+    QPlainTextEdit::resizeEvent(event);
+}
+
+void TextBox::setFollowingDocument(bool follow) {
+    QObject* control = textControlOf(this);
+    if (follow == following_ || !control)
+        return;
+    following_ = follow;
+    QTextDocument* shared = document();
+    if (!follow) {
+        noteCaretFollowed();
+        stopFollowing(shared, control);
+        return;
+    }
+    // The document kept the box's cursor up to date; only Qt's connections must be made anew, by
+    // setting the document again. Meanwhile the box tells nothing: nothing changed for a client.
+    const QTextCursor kept = textCursor();
+    const int down = verticalScrollBar()->value();
+    const int across = horizontalScrollBar()->value();
+    {
+        const QSignalBlocker quiet(control);
+        setDocument(nullptr); // a placeholder of the box's own, deleted as the next is set
+        setDocument(shared);
+        setTextCursor(kept);
+    }
+    verticalScrollBar()->setValue(down);
+    horizontalScrollBar()->setValue(across);
+    viewport()->update();
+    // Following, the box would have heard of a caret that the document's changes moved.
+    if (std::pair(kept.anchor(), kept.position()) != caretFollowed_)
+        selectionChangedByUser();
+}
+
+void TextBox::noteCaretFollowed() {
+    if (following_)
+        return;
+    const QTextCursor caret = textCursor();
+    caretFollowed_ = {caret.anchor(), caret.position()};
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 
 #include <utility>
@@ -52,9 +53,24 @@ public:
     void setHideSelection(bool hide);
     void scrollToCaret();
 
+    // Shows a document that other boxes of the same width show too. Qt lays a document out for the
+    // first box to show it, and lays all of it out again whenever that box takes it anew; none of
+    // these boxes is that first one, so each can take the document anew at no cost.
+    void showSharedDocument(QTextDocument* shared);
+
+    // Whether the box follows its document's changes as they come, as it does from the start. A
+    // box out of sight that shares its document with one in sight need not: it then neither lays
+    // them out nor tells assistive clients of them, while its text, caret and selection stay the
+    // document's. Following again, it is as it would have been, its scroll bars where they were.
+    void setFollowingDocument(bool follow);
+    bool isFollowingDocument() const {
+        return following_;
+    }
+
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -70,6 +86,7 @@ private:
     template <typename Scroll> void scrollCopyingWhatIsShown(Scroll scroll);
     bool drawnOverPlainColours() const;
     void applySelectionColours();
+    void noteCaretFollowed();
 
     bool upperCase_ = false;
     bool hideSelection_ = false;
@@ -82,6 +99,11 @@ private:
     bool changingSelection_ = false;
     // The palette change under way is the box's own, setting its selection colours.
     bool applyingSelectionColours_ = false;
+    // The view of a shared document that lays it out for every box (showSharedDocument).
+    QPointer<QPlainTextEdit> layoutKeeper_;
+    bool following_ = true;
+    // While the box does not follow: its anchor and caret as the box itself last set or saw them.
+    std::pair<int, int> caretFollowed_{0, 0};
 };
 
 } // namespace platform

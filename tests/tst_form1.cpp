@@ -64,6 +64,8 @@ private slots:
     void failuresShowExactlyOneBox();
     void historyGrowsAcrossPages();
     void onlyTheSourceBoxIsScrolledToItsEnd();
+    void aPageShowsTheHistoryAtItsNewestLine_data();
+    void aPageShowsTheHistoryAtItsNewestLine();
     void firstCheckedDirectionDecides();
     void pageChangeUnchecksTheDirectionsOnly();
     void enterConvertsOnceFromAnyFocus_data();
@@ -333,6 +335,44 @@ void TestForm1::onlyTheSourceBoxIsScrolledToItsEnd() {
     convert("radioButtonFromHexToDec", "XYZ");
     QCOMPARE(boxes_.size(), 1);
     QVERIFY(endInView());
+}
+
+// A page shown after commands on another shows the history at once as the commands' page showed
+// it, its newest line at the bottom: the same pixels.
+void TestForm1::aPageShowsTheHistoryAtItsNewestLine_data() {
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("hexadecimal commands, the decimal page") << "radioButtonFromHexToDec" << 0;
+    QTest::newRow("decimal commands, the binary page") << "radioButtonFromDecToBin" << 1;
+    QTest::newRow("binary commands, the hexadecimal page") << "radioButtonFromBinToHex" << 2;
+}
+
+void TestForm1::aPageShowsTheHistoryAtItsNewestLine() {
+    QFETCH(QString, direction);
+    QFETCH(int, shown);
+
+    auto* tabs = get<QTabWidget>("tabControl1");
+    // Every page has been shown before, at the history's start.
+    for (int page = 0; page < tabs->count(); ++page)
+        tabs->setCurrentIndex(page);
+    for (int i = 0; i < 40; ++i)
+        convert(direction, QString::number(i, 2)); // a number in every radix
+    QCoreApplication::processEvents();
+    const QImage commandsPage = box(pages[pageOf(direction)].history)->viewport()->grab().toImage();
+
+    tabs->setCurrentIndex(shown);
+    TextBox* history = box(pages[shown].history);
+    QVERIFY(history->verticalScrollBar()->value() > 0);
+    QCOMPARE(history->verticalScrollBar()->value(), history->verticalScrollBar()->maximum());
+    QCOMPARE(history->viewport()->grab().toImage(), commandsPage);
+
+    // Its own command then keeps the newest line in view.
+    convert(pages[shown].directions[0], "1");
+    QCoreApplication::processEvents();
+    QCOMPARE(history->verticalScrollBar()->value(), history->verticalScrollBar()->maximum());
+    QVERIFY(history->viewport()->rect().contains(history->cursorRect()));
+    QVERIFY(!history->document()->isUndoRedoEnabled());
 }
 
 void TestForm1::firstCheckedDirectionDecides() {

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOption>
@@ -151,11 +152,16 @@ QPalette readableWhenDisabled(const QPalette& theme) {
 
 TextBox* createHistoryBox(QWidget* parent, const char* name, int tabIndex, QTextDocument* history) {
     auto* box = createTextBox(parent, name, tabIndex, "History");
-    box->setDocument(history);
+    box->showSharedDocument(history);
     box->setReadOnly(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box->setUpperCaseCharacterCasing(true);
     return box;
+}
+
+// The width indicator of each page, from 8 bits (0) to 64 bits (3).
+std::size_t widthColumn(int bits) {
+    return bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : 3;
 }
 
 // The smallest width that holds the value: unsigned range for values >= 0, signed for negatives.
@@ -180,7 +186,7 @@ int bitWidthOf(qint64 value) {
 
 // A history line worded for a listener: Orca reads the arrow as "4 - characters>".
 QString resultSpoken(const QString& input, const QString& output, const QString& target) {
-    return QStringLiteral("%1 is %2 in %3").arg(input, output, target.toLower());
+    return input + QLatin1String(" is ") + output + QLatin1String(" in ") + target.toLower();
 }
 QString noResultSpoken(const QString& input) {
     return QStringLiteral("No result for ") +
@@ -349,6 +355,8 @@ void Form1::InitializeComponent() {
     setWindowProperties();
 
     tabControl1->setCurrentIndex(0);
+    followHistoryOnShownPage();
+    connect(tabControl1, &QTabWidget::currentChanged, this, &Form1::followHistoryOnShownPage);
     connect(tabControl1, &QTabWidget::currentChanged, this,
             &Form1::tabControl1_SelectedIndexChanged);
     connect(tabControl1, &QTabWidget::currentChanged, this, &Form1::focusPageInput);
@@ -811,7 +819,10 @@ Form1::WidthIndicators Form1::widthIndicators() const {
 
 // Clients never visit the disabled indicators: each group's description states the width.
 void Form1::showBitWidth(int bits) {
-    const std::size_t column = bits == 8 ? 0 : bits == 16 ? 1 : bits == 32 ? 2 : 3;
+    if (bits == shownBits)
+        return;
+    shownBits = bits;
+    const std::size_t column = widthColumn(bits);
     for (const auto& page : widthIndicators()) {
         page[column]->setChecked(true);
         QWidget* group = page[column]->parentWidget();
@@ -824,11 +835,21 @@ void Form1::showBitWidth(int bits) {
 
 // The decimal page's checked width indicator; none before the first width check.
 const QRadioButton* Form1::shownWidth() const {
-    const WidthIndicators indicators = widthIndicators();
-    for (const QRadioButton* indicator : indicators[0])
-        if (indicator->isChecked())
-            return indicator;
-    return nullptr;
+    return shownBits ? widthIndicators()[0][widthColumn(shownBits)] : nullptr;
+}
+
+// Each command would otherwise lay out, and tell assistive clients of, all three boxes, two of
+// them on hidden pages. A page that comes into view shows the history as it is now, its newest
+// line at the bottom.
+void Form1::followHistoryOnShownPage() {
+    for (TextBox* box : {txtFromDecResult, txtFromBinResult, txtFromHexResult}) {
+        const bool shown = box->parentWidget() == tabControl1->currentWidget();
+        if (shown == box->isFollowingDocument())
+            continue;
+        box->setFollowingDocument(shown);
+        if (shown)
+            box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    }
 }
 
 void Form1::tabControl1_SelectedIndexChanged() {

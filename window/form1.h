@@ -52,6 +52,7 @@ private:
     void keepNormalState(Qt::WindowState state);
 
     void btnConvert_Click();
+    void followHistoryOnShownPage();
     void tabControl1_SelectedIndexChanged();
     void focusPageInput();
     void addPageKeys();
@@ -109,4 +110,7 @@ private:
     QTextDocument* history = nullptr;
     // The history's newest line as a listener hears it; empty before the first conversion.
     QString newestLineSpoken;
+    // The width the indicators show, in bits; 0 before the first width check, which alone sets
+    // them. Each command reads it, and sets the indicators only when it changes.
+    int shownBits = 0;
 };

@@ -7,8 +7,9 @@ reader (org.a11y.Status.IsEnabled), launches the program and reads and drives it
 alone: what the window, its pages and its controls are called, what the "Bit Width" groups say
 after a conversion, what was announced and which events told of it, which part of the history a screen reader is told
 is newly selected, that edits asked for by a client keep the boxes' rules, that each press is one
-command, that reading by word and sentence at any offset answers, each call within a limit, and
-that the program still answers, and takes keys, after a client's edit of 67 million characters.
+command, that reading by word and sentence at any offset answers, each call within a limit, that
+the program still answers, and takes keys, after a client's edit of 67 million characters, and
+that a command's text and caret events come from the shown history box alone.
 
 Run it inside its own D-Bus session (dbus-run-session), with the system python3 (pyatspi and
 GObject introspection are Debian packages: at-spi2-core, python3-pyatspi).
@@ -217,11 +218,12 @@ class AccessibilityTest(realwindow.RealWindowTest):
                    f"the focusable objects are named {names}, not {sorted(expected)}")
         self.ok(f"the {len(focusable)} focusable objects have the names of the window's controls")
 
-    def convert(self, direction, number):
-        """On the first page, types the number into the input, checks a direction and presses
-        Convert!, all as a client: EditableText, then the buttons' own actions."""
-        page = self.page(PAGES[0])
-        box = self.find(page, pyatspi.ROLE_TEXT, INPUTS[0])
+    def convert(self, direction, number, page_index=0):
+        """On the page (the first unless told), types the number into the input, checks a
+        direction and presses Convert!, all as a client: EditableText, then the buttons' own
+        actions."""
+        page = self.page(PAGES[page_index])
+        box = self.find(page, pyatspi.ROLE_TEXT, INPUTS[page_index])
         box.queryEditableText().setTextContents(number)
         wait_for(f"{number!r} in {box.name}", lambda: self.text_of(box) == number)
         self.do(self.find(page, pyatspi.ROLE_RADIO_BUTTON, direction), "toggle", "press")
@@ -505,6 +507,35 @@ class AccessibilityTest(realwindow.RealWindowTest):
         wait_for("the client's direction and page", lambda: self.window_state() != shown)
         self.ok(f"with the box closed the same actions were served: {self.window_state()}")
 
+    def events_per_command(self):
+        """Each command tells clients of one inserted text and one caret move, from the history
+        box that is shown, as a plain text box does: the boxes of the hidden pages tell nothing."""
+        heard = []
+
+        def record(event):
+            if event.source.name == "History":
+                heard.append((event.type, event.source.parent.name))
+        for kind in ("object:text-changed:insert", "object:text-caret-moved"):
+            pyatspi.Registry.registerEventListener(record, kind)
+        for page_index in (1, 0):
+            page = PAGES[page_index]
+            self.do(self.find(self.frame, pyatspi.ROLE_PAGE_TAB, page), "press")
+            wait_for(f"the page {page!r} shown", lambda: self.window_state()[0] == [page])
+            settle()
+            history = self.history(page)
+            before = self.text_of(history)
+            heard.clear()
+            self.convert(DIRECTIONS[page_index][0], "101", page_index)
+            wait_for(f"the line on {page!r}", lambda: self.text_of(history) != before)
+            settle(quiet=0.3)
+            expected = [("object:text-caret-moved", page), ("object:text-changed:insert", page)]
+            self.check(sorted(heard) == expected,
+                       f"a command on {page!r} told of the history: {heard}, not {expected}")
+        for kind in ("object:text-changed:insert", "object:text-caret-moved"):
+            pyatspi.Registry.deregisterEventListener(record, kind)
+        self.ok("each command told one inserted text and one caret move, from the shown page's "
+                "history, on two pages")
+
     def window_state(self):
         """The page shown and each page's checked directions, as a client reads them."""
         tabs = self.find_all(self.frame, pyatspi.ROLE_PAGE_TAB)
@@ -551,6 +582,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.rapid_presses()
         self.extreme_offsets()
         self.reading_every_offset()
+        self.events_per_command()
         # Its accessible objects (before Qt 6.8 the announcement among them) go with the window.
         self.close(program)
 

@@ -45,6 +45,8 @@ private slots:
     void clientEditsKeepTheBoxRules_data();
     void clientEditsKeepTheBoxRules();
     void historyTellsOnlyItsNewLinesAsNewlySelected();
+    void aHiddenHistoryIsToldAsIfItFollowedEachCommand_data();
+    void aHiddenHistoryIsToldAsIfItFollowedEachCommand();
     void historyIsReadByUnits_data();
     void historyIsReadByUnits();
     void historyCharactersArePlacedAndFound();
@@ -317,6 +319,37 @@ void TestAccessible::historyTellsOnlyItsNewLinesAsNewlySelected() {
         menu->close();
         QCOMPARE(told(), qstrcmp(entry, "select-all") == 0 ? history() : "8 ----> 1000\n");
     }
+}
+
+// A history box on a hidden page, shown again after commands on another, is told as if it had
+// followed each: where the lines came past its caret, the caret moved with them and its selection
+// is plain from then on, nor does it select the whole history as it takes the focus.
+void TestAccessible::aHiddenHistoryIsToldAsIfItFollowedEachCommand_data() {
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("caretAfter");
+
+    QTest::newRow("the caret at the end, where the command left it")
+        << -1 << int(QString("1 ----> 1\n2 ----> 2\n").size());
+    QTest::newRow("a caret a client placed") << 3 << 3;
+}
+
+void TestAccessible::aHiddenHistoryIsToldAsIfItFollowedEachCommand() {
+    QFETCH(int, caret);
+    QFETCH(int, caretAfter);
+
+    TextBox* result = box("txtFromDecResult");
+    QAccessibleTextInterface* text = accessible(result)->textInterface();
+    convert("radioButtonFromDecToBin", "1");
+    if (caret >= 0)
+        text->setCursorPosition(caret);
+    convert("radioButtonFromHexToDec", "2");
+    get<QTabWidget>("tabControl1")->setCurrentIndex(0);
+    QCOMPARE(history(), "1 ----> 1\n2 ----> 2\n");
+    QCOMPARE(text->selectionCount(), 0);
+    QCOMPARE(text->cursorPosition(), caretAfter);
+    result->setFocus();
+    QVERIFY(!result->textCursor().hasSelection());
+    QCOMPARE(text->cursorPosition(), caretAfter);
 }
 
 // A screen reader's reading keys, answered as Qt's own text boxes do: a line ends after its break,

@@ -6,7 +6,8 @@ arrow pointing down from the one to the other.
 
 The design is held twice, once per kind of image:
 - ICON_32 and ICON_16: pixel art in the 16 colours of the standard Windows palette, one character
-  per pixel. They make the Windows icon and the 16 and 32 pixel PNGs, the same pixels.
+  per pixel. They make the Windows icon, the 16 and 32 pixel PNGs and the XPM images of the window
+  icon, the same pixels.
 - SVG: the scalable picture on ICON_32's grid, installed as is and rendered for the large sizes.
 
     python3 resources/make_icon.py           writes every icon file next to this script
@@ -15,8 +16,8 @@ The design is held twice, once per kind of image:
                                              writes a sheet of every size, real and magnified
 
 Pillow (Debian: python3-pil) writes the PNGs; rsvg-convert (librsvg2-bin) renders the large sizes
-and the sheet. --check compares the files written here (the .ico, the small PNGs and the SVG)
-byte for byte; the test suite checks the large PNGs against the SVG.
+and the sheet. --check compares the files written here (the .ico, the small PNGs, the XPMs and the
+SVG) byte for byte; the test suite checks the large PNGs against the SVG.
 """
 
 import argparse
@@ -227,6 +228,22 @@ def png_file(rows):
     return png.getvalue()
 
 
+def xpm_file(rows):
+    """The picture as XPM, C source that the window icon compiles in: the design's own characters,
+    "." being None, the transparent colour."""
+    size = len(rows)
+    keys = [key for key in [TRANSPARENT, *COLOURS] if any(key in row for row in rows)]
+    lines = [f"{size} {size} {len(keys)} 1"]
+    for key in keys:
+        if key == TRANSPARENT:
+            lines.append(f"{key} c None")
+        else:
+            lines.append(f"{key} c #" + "".join(f"{c:02X}" for c in PALETTE[COLOURS[key]]))
+    lines.extend(rows)
+    body = "".join(f'"{line}",\n' for line in lines)
+    return f"/* XPM */\nstatic const char* const radix_convert_{size}_xpm[] = {{\n{body}}};\n".encode()
+
+
 def rsvg_convert():
     tool = shutil.which("rsvg-convert")
     if tool is None:
@@ -252,6 +269,7 @@ def own_outputs(here):
     }
     for rows in PICTURES:
         outputs[here / f"radix-convert-{len(rows)}.png"] = png_file(rows)
+        outputs[here / f"radix-convert-{len(rows)}.xpm"] = xpm_file(rows)
     return outputs
 
 

@@ -7,6 +7,7 @@
 #include "platform/radiobutton.h"
 #include "platform/textbox.h"
 #include "qtfixes/accessible.h"
+#include "resources/windowicon.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -594,11 +595,7 @@ void Form1::showPageBeside(int step) {
 void Form1::setWindowProperties() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Convert!"));
-    // The .ico's two images as PNGs: decoding the .ico would cost a plugin and some hundred KiB.
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/radix-convert-16.png"));
-    icon.addFile(QStringLiteral(":/icons/radix-convert-32.png"));
-    setWindowIcon(icon);
+    setWindowIcon(resources::windowIcon());
     // No maximise button; on Windows the dialog hint also drops the sizing border.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -13,8 +13,10 @@ each run with a fresh, empty XDG_RUNTIME_DIR and otherwise the same small enviro
 warm-up rounds (page cache, font cache) are not counted. --also adds more programs to the same
 rounds, e.g. a variant built elsewhere, so that its figures are taken under the same conditions.
 
-Prints median, min and max of each figure and the ratios program/floor of the medians. The exit
-status says only whether every run worked, never whether the targets were met.
+Prints median, min and max of each figure, then for each program a "goal" line per figure: its
+median, the floor's, their ratio and the goal the ratio is held to, e.g.
+    first paint: median 31.0 ms, floor 31.4 ms, ratio 0.987 (goal 1.02)
+The exit status says only whether every run worked, never whether the goals were met.
 """
 
 import argparse
@@ -26,8 +28,9 @@ import subprocess
 import sys
 import tempfile
 
-TIME_TARGET = 1.15
-MEMORY_TARGET = 1.05
+# The goals, as ratios of the program's median to the floor's.
+TIME_GOAL = 1.02
+MEMORY_GOAL = 1.01
 PROBE_TIMEOUT_S = 60  # one run: start, paint, settle and close are each bounded by the probe too
 XVFB_TIMEOUT_S = 10
 SCREEN = "1280x1024x24"
@@ -114,8 +117,9 @@ def summary(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("build_dir", nargs="?", default="build/default")
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--warm-up", type=int, default=1)
+    # The runs of a busy machine scatter by some milliseconds; 25 keep the median within about 1 %.
+    parser.add_argument("--runs", type=int, default=25)
+    parser.add_argument("--warm-up", type=int, default=2)
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=PROGRAM")
     options = parser.parse_args()
 
@@ -201,13 +205,15 @@ def report(subjects, results):
     for label, _ in subjects:
         if label == floor_label:
             continue
-        time_ratio = medians[label][0] / floor_time
-        rss_ratio = medians[label][1] / floor_rss
-        cpu_ratio = medians[label][2] / floor_cpu
-        print(f"{label} / floor: start-up {time_ratio:.3f} (target <= {TIME_TARGET}: "
-              f"{'met' if time_ratio <= TIME_TARGET else 'NOT met'}), VmRSS {rss_ratio:.3f} "
-              f"(target <= {MEMORY_TARGET}: {'met' if rss_ratio <= MEMORY_TARGET else 'NOT met'}); "
-              f"CPU to first paint {cpu_ratio:.3f}")
+        time, rss, cpu = medians[label]
+        # The program's own lines bare, as `make bench` shows them; any other under its label.
+        prefix = "" if label == subjects[0][0] else f"[{label}] "
+        print(f"{prefix}first paint: median {time:.1f} ms, floor {floor_time:.1f} ms, "
+              f"ratio {time / floor_time:.3f} (goal {TIME_GOAL})")
+        print(f"{prefix}memory (VmRSS): median {rss:.0f} KiB, floor {floor_rss:.0f} KiB, "
+              f"ratio {rss / floor_rss:.3f} (goal {MEMORY_GOAL})")
+        print(f"{prefix}CPU to first paint: median {cpu:.1f} ms, floor {floor_cpu:.1f} ms, "
+              f"ratio {cpu / floor_cpu:.3f}")
 
 
 if __name__ == "__main__":

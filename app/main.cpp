@@ -11,6 +11,7 @@ int main(int, char**) {
     static char* arguments[] = {programName, nullptr};
     static int argumentCount = 1;
     platform::DisplayRequired display;
+    platform::PreventBusAutolaunch();
     // On Windows this makes the thread a single-threaded apartment: Qt's platform plugin calls
     // OleInitialize() as it starts (qwindowscontext.cpp, Qt 6.4 to 6.11).
     QApplication application(argumentCount, arguments);

@@ -28,6 +28,12 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
+// Called before the application object is made. Where no session bus can be found (none named in
+// DBUS_SESSION_BUS_ADDRESS, no socket at $XDG_RUNTIME_DIR/bus), libdbus would have dbus-launch
+// start one the first time Qt looks for the bus, and that bus outlives the program; instead the
+// program then goes without one. Where a bus can be found, nothing changes.
+void PreventBusAutolaunch();
+
 // Processes the events that are already waiting, once.
 void DoEvents();
 

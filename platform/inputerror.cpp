@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include <utility>
 
@@ -12,6 +14,22 @@ namespace {
 InputErrorRecorderScope::Recorder& recorder() {
     static InputErrorRecorderScope::Recorder instance;
     return instance;
+}
+
+// The message is an English sentence, read left to right whatever character it quotes. A label
+// whose text can be selected (the message of most styles' boxes) lays it out in a text document,
+// and that takes its direction from the first strong character, even one inside a directional
+// isolate (QTextBlock::textDirection, Qt 6.4 to 6.8): a quoted Hebrew letter would turn the whole
+// message right to left. So the document is told the direction. Without a document the label
+// reads the direction as QString::isRightToLeft does, which passes over isolates. Goes when
+// QTextBlock::textDirection passes over isolates too.
+void readLeftToRight(QLabel& label) {
+    auto* document = label.findChild<QTextDocument*>();
+    if (!document)
+        return;
+    QTextOption option = document->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document->setDefaultTextOption(option);
 }
 } // namespace
 
@@ -26,8 +44,10 @@ void reportInputError(const QString& message, QWidget* window) {
     box.setTextFormat(Qt::PlainText);
     // Orca 51 reads only an alert's labels that take no focus, and QLabel gives a selectable
     // message click focus (qmessagebox.cpp, qlabel.cpp, Qt 6.4 to 6.11). Goes if Orca reads it.
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         label->setFocusPolicy(Qt::NoFocus);
+        readLeftToRight(*label);
+    }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Orca 48 reads a box that a key press opened as it handles that key, then stops the reading
     // to echo the key; the focused button is read after the echo. So the message is the OK

@@ -1,9 +1,11 @@
 #include "platform/numbertext.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <utility>
 
 namespace platform {
 
@@ -78,7 +80,61 @@ int digitValue(QChar c, int radix) {
     return value < radix ? value : -1;
 }
 
-// The character at an index, as the user reads it: a whole code point, invisible ones by number.
+// Code points that Unicode makes default-ignorable, so that they show nothing, other than those
+// QChar already calls unprintable (the format characters): the variation selectors, Mongolian's,
+// the combining grapheme joiner, two Khmer vowels and the Hangul fillers
+// (DerivedCoreProperties.txt, Unicode 15). QChar has no such property.
+bool isDefaultIgnorable(char32_t c) {
+    constexpr std::array<std::pair<char32_t, char32_t>, 9> ranges{{{0x034F, 0x034F},
+                                                                   {0x115F, 0x1160},
+                                                                   {0x17B4, 0x17B5},
+                                                                   {0x180B, 0x180D},
+                                                                   {0x180F, 0x180F},
+                                                                   {0x3164, 0x3164},
+                                                                   {0xFE00, 0xFE0F},
+                                                                   {0xFFA0, 0xFFA0},
+                                                                   {0xE0100, 0xE01EF}}};
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [c](const auto& range) { return range.first <= c && c <= range.second; });
+}
+
+bool showsNothing(char32_t c) {
+    return !QChar::isPrint(c) || QChar::isSpace(c) || isDefaultIgnorable(c);
+}
+
+// A mark joins the character before it: quoted, it would be drawn on the opening quote mark.
+bool isMark(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a character sits in a left-to-right sentence as it would in its own text: letters
+// written left to right, European digits, and the neutral signs and punctuation.
+bool readsLeftToRight(char32_t c) {
+    switch (QChar::direction(c)) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character at an index, as the user reads it: a whole code point; one that shows nothing of
+// its own, or joins the one before it, by number. Any other character that is not read left to
+// right (a Hebrew or Arabic letter, an Arabic digit) is set apart by Unicode's directional
+// isolates, so that it cannot turn the message around: the message is read from its first
+// strong character, and isolated characters do not count.
 QString describeCharacter(QStringView text, qsizetype index) {
     char32_t codePoint = text[index].unicode();
     if (text[index].isHighSurrogate() && index + 1 < text.size() &&
@@ -86,11 +142,17 @@ QString describeCharacter(QStringView text, qsizetype index) {
         codePoint = QChar::surrogateToUcs4(text[index], text[index + 1]);
     if (codePoint == U' ')
         return QStringLiteral("A space");
-    const bool visible = QChar::isPrint(codePoint) && !QChar::isSpace(codePoint);
-    if (!visible)
-        return QStringLiteral("The invisible character U+%1")
-            .arg(QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0'));
-    return QStringLiteral("“%1”").arg(QString::fromUcs4(&codePoint, 1));
+    const QString number = QString::number(uint(codePoint), 16).toUpper().rightJustified(4, u'0');
+    if (showsNothing(codePoint))
+        return QStringLiteral("The invisible character U+%1").arg(number);
+    if (isMark(codePoint))
+        return QStringLiteral("The combining character U+%1").arg(number);
+    const QString character = QString::fromUcs4(&codePoint, 1);
+    if (readsLeftToRight(codePoint))
+        return QStringLiteral("“%1”").arg(character);
+    constexpr QChar firstStrongIsolate(0x2068);
+    constexpr QChar popDirectionalIsolate(0x2069);
+    return QStringLiteral("“%1”").arg(firstStrongIsolate + character + popDirectionalIsolate);
 }
 
 // Positions count from 1 in characters as the user sees them, so a surrogate pair is one.

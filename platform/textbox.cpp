@@ -4,10 +4,12 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +17,81 @@
 #include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// The selection's text as Qt's text boxes copy it (QTextDocument::toPlainText, Qt 6.4 to 6.11):
+// every line ends in a line feed, a line separator becomes one too, a no-break space a plain space.
+QString copiedText(const QTextCursor& selection) {
+    QString text = selection.selectedText();
+    for (QChar& character : text) {
+        if (character == QChar::ParagraphSeparator || character == QChar::LineSeparator)
+            character = u'\n';
+        else if (character == QChar::Nbsp)
+            character = u' ';
+    }
+    return text;
+}
+
+// The selection of a read-only box, by its offsets. That text only grows at its end, so what lies
+// between the offsets stays as it was copied, and its text is made only when a client asks for it:
+// Qt's own copy builds a document of every selected line at once, seconds for a million lines
+// (QWidgetTextControl::createMimeDataFromSelection, Qt 6.4 to 6.11). It is made before the box's
+// text is set anew, and before the program ends: as Qt quits, a clipboard manager is asked to save
+// the clipboard, and the box is gone by then. PRIMARY is never saved.
+class OfferedSelection : public QMimeData {
+public:
+    explicit OfferedSelection(const QTextCursor& selection)
+        : document_(selection.document())
+        , start_(selection.selectionStart())
+        , end_(selection.selectionEnd()) {
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (QGuiApplication::clipboard()->mimeData(QClipboard::Selection) != this)
+                makeText();
+        });
+    }
+
+    // Makes the text of what was copied from the document now: its text is to change other than
+    // at its end.
+    static void makeTextOf(const QTextDocument* document) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            const auto* offered = dynamic_cast<const OfferedSelection*>(clipboard->mimeData(mode));
+            if (offered && offered->document_ == document)
+                offered->makeText();
+        }
+    }
+
+    QStringList formats() const override {
+        if (made_)
+            return QMimeData::formats();
+        return document_ ? QStringList{QStringLiteral("text/plain")} : QStringList();
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        makeText();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    void makeText() const {
+        if (made_ || !document_)
+            return;
+        made_ = true;
+        QTextCursor selection(document_);
+        selection.setPosition(start_);
+        selection.setPosition(end_, QTextCursor::KeepAnchor);
+        const_cast<OfferedSelection*>(this)->setText(copiedText(selection));
+    }
+
+    QPointer<QTextDocument> document_;
+    int start_;
+    int end_;
+    mutable bool made_ = false;
+};
+
+} // namespace
 
 TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
@@ -31,6 +108,8 @@ QString TextBox::Text() const {
 }
 
 void TextBox::setText(const QString& text) {
+    if (isReadOnly())
+        OfferedSelection::makeTextOf(document());
     setPlainText(cased(text));
 }
 
@@ -228,6 +307,15 @@ void TextBox::insertFromMimeData(const QMimeData* source) {
     QMimeData capital;
     capital.setText(source->text().toUpper());
     QPlainTextEdit::insertFromMimeData(&capital);
+}
+
+// An editable box's selection can change as soon as it is copied: its text is copied at once.
+QMimeData* TextBox::createMimeDataFromSelection() const {
+    if (isReadOnly())
+        return new OfferedSelection(textCursor());
+    auto* copy = new QMimeData;
+    copy->setText(copiedText(textCursor()));
+    return copy;
 }
 
 QString TextBox::cased(const QString& text) const {

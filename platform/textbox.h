@@ -21,6 +21,7 @@ public:
     QString Text() const;
     void setText(const QString& text);
     // Adds the text at the end. Costs what the added text costs, however long the box's text is.
+    // A read-only box's text changes only so, or through setText.
     void appendText(const QString& text);
     // Selects the whole text for the program, told to assistive clients apart from the user's
     // Ctrl+A (below). Without the focus it waits for the focus: Qt paints even a hidden selection.
@@ -58,6 +59,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // What the clipboard, PRIMARY and a drag get: the selected text, as Qt's boxes give it.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     QString cased(const QString& text) const;

@@ -15,9 +15,10 @@ build_deps=no
 # diffoscope shows where two builds of the package differ.
 reproducible_packages="git diffoscope-minimal"
 # lintian checks the built packages, autopkgtest runs their own test; file reads the icons.
+# dbus-x11's dbus-launch is what libdbus runs to start a session bus where it finds none.
 # clang and libclang-rt-dev (libFuzzer, sanitizer runtimes): each release's default version.
 test_packages="lintian autopkgtest file xvfb xauth desktop-file-utils appstream python3 \
-python3-xlib python3-pil dbus-daemon clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
+python3-xlib python3-pil dbus-daemon dbus-x11 clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
 adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev pkgconf"
 # Breeze for the style test, from Debian 13 on (Debian 12's is built for Qt 5); there too KWin:
 # on Wayland with kscreen-doctor, which sets its output's scale, for the test at 125 % (Qt 6.4

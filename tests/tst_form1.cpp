@@ -71,6 +71,10 @@ private slots:
     void historyIsSelectedWholeAsItTakesTheFocus_data();
     void historyIsSelectedWholeAsItTakesTheFocus();
     void historyIsReadOnlyButCopyable();
+    void copiesExactlyTheSelection_data();
+    void copiesExactlyTheSelection();
+    void aCopyStaysAsTheHistoryGrows_data();
+    void aCopyStaysAsTheHistoryGrows();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
     void focusIsMarkedFromTheStart();
@@ -538,6 +542,96 @@ void TestForm1::historyIsReadOnlyButCopyable() {
     QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), "255 ----> FF\n");
+}
+
+// Ctrl+C copies exactly the selected text, as Qt's text boxes have always copied it: each line
+// ends in a line feed, a line separator within a line becomes one too, and a no-break space a plain
+// space. The history holds what was typed, whatever it is.
+void TestForm1::copiesExactlyTheSelection_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    // The selection's start and end; an end of -1 is Ctrl+A's whole text.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("copied");
+
+    const QString lines = QStringLiteral("12\u00A034 ----> ERROR\n\t5 ----> 101\n6\u2028"
+                                         "7 ----> ERROR\n");
+    QTest::newRow("the whole history") << "txtFromDecResult" << lines << 0 << -1
+                                       << "12 34 ----> ERROR\n\t5 ----> 101\n6\n7 ----> ERROR\n";
+    QTest::newRow("the history from within one line to within the next")
+        << "txtFromDecResult" << lines << 3 << 28 << "34 ----> ERROR\n\t5 ----> 1";
+    QTest::newRow("one history line with its line feed")
+        << "txtFromDecResult" << lines << 18 << 31 << "\t5 ----> 101\n";
+    QTest::newRow("the history's last line feed alone")
+        << "txtFromDecResult" << lines << 46 << 47 << "\n";
+    QTest::newRow("the history from a no-break space to the end")
+        << "txtFromDecResult" << lines << 2 << 47
+        << " 34 ----> ERROR\n\t5 ----> 101\n6\n7 ----> ERROR\n";
+    QTest::newRow("a whole input of several lines")
+        << "txtFromDecInput"
+        << "1\u00A02\n\n3\u2028" << 0 << -1 << "1 2\n\n3\n";
+    QTest::newRow("part of an input") << "txtFromDecInput"
+                                      << "1\u00A02\n\n3" << 1 << 5 << " 2\n\n";
+}
+
+void TestForm1::copiesExactlyTheSelection() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, copied);
+    TextBox* copiedFrom = box(name);
+    if (copiedFrom->isReadOnly())
+        copiedFrom->appendText(text);
+    else
+        copiedFrom->setText(text);
+    QCOMPARE(copiedFrom->characterCount(), text.size());
+    copiedFrom->setFocus();
+    if (end < 0)
+        QTest::keyClick(copiedFrom, Qt::Key_A, Qt::ControlModifier);
+    else
+        copiedFrom->setTextCursor(copiedFrom->textRange(start, end));
+    QApplication::clipboard()->setText("earlier");
+    QTest::keyClick(copiedFrom, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    QVERIFY(QApplication::clipboard()->mimeData()->hasText());
+}
+
+// What was copied stays as it was copied while commands add lines, even where the selection
+// reached the end that the new lines grow from, and when the history's text is set anew.
+void TestForm1::aCopyStaysAsTheHistoryGrows_data() {
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("setAnew");
+    QTest::newRow("Ctrl+A") << true << false;
+    QTest::newRow("the last line") << false << false;
+    QTest::newRow("Ctrl+A, then the text set anew") << true << true;
+}
+
+void TestForm1::aCopyStaysAsTheHistoryGrows() {
+    QFETCH(bool, whole);
+    QFETCH(bool, setAnew);
+    convert("radioButtonFromDecToBin", "1");
+    convert("radioButtonFromDecToBin", "2");
+    TextBox* result = box("txtFromDecResult");
+    result->setFocus();
+    if (whole)
+        QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
+    else
+        result->setTextCursor(result->textRange(10, result->characterCount()));
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = whole ? "1 ----> 1\n2 ----> 10\n" : "2 ----> 10\n";
+    if (setAnew) {
+        result->setText("9 ----> 1001\n");
+        QCOMPARE(history(), "9 ----> 1001\n");
+        QCOMPARE(QApplication::clipboard()->text(), copied);
+        return;
+    }
+    convert("radioButtonFromDecToBin", "3");
+    QCOMPARE(history(), "1 ----> 1\n2 ----> 10\n3 ----> 11\n");
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    convert("radioButtonFromDecToBin", "4");
+    QCOMPARE(QApplication::clipboard()->text(), copied);
 }
 
 // Tab stops once in a "To..." group, on its lower tab index; the arrows move to the other button.

@@ -1,11 +1,19 @@
 #include "platform/inputerror.h"
+#include "platform/numbertext.h"
 
 #include "modalbox.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 class TestInputError : public QObject {
     Q_OBJECT
@@ -13,6 +21,8 @@ class TestInputError : public QObject {
 private slots:
     void recorderTakesThePlaceOfTheBox();
     void realBoxIsModalAndReturnsOnceClosed();
+    void messageReadsLeftToRight_data();
+    void messageReadsLeftToRight();
 };
 
 void TestInputError::recorderTakesThePlaceOfTheBox() {
@@ -69,6 +79,78 @@ void TestInputError::realBoxIsModalAndReturnsOnceClosed() {
     QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     QVERIFY(seen.modal);
     QCOMPARE(seen.parent, &window);
+}
+
+void TestInputError::messageReadsLeftToRight_data() {
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("laidOutInADocument");
+    QTest::addColumn<QString>("typed");
+    // Fusion's box lets its message be selected, so the label lays it out in a text document;
+    // the Windows style's draws it as a string.
+    for (const auto& [style, inADocument] : {std::pair{"fusion", true}, {"windows", false}}) {
+        const QByteArray name = style;
+        QTest::newRow(name + ", Hebrew letter first") << style << inADocument << "\u05D05";
+        QTest::newRow(name + ", Arabic letter") << style << inADocument << "5\u0628";
+        QTest::newRow(name + ", Latin letter") << style << inADocument << "5x";
+    }
+}
+
+// The box shows the message of a decimal read of what was typed as a left-to-right paragraph:
+// its opening quote mark at the left of the first line.
+void TestInputError::messageReadsLeftToRight() {
+    QFETCH(QString, style);
+    QFETCH(bool, laidOutInADocument);
+    QFETCH(QString, typed);
+    QString message;
+    QVERIFY(!platform::tryReading([&] { platform::Convert::ToInt64(typed, 10); },
+                                  [&](const QString& m) { message = m; }));
+    const QString previousStyle = QApplication::style()->name();
+    QApplication::setStyle(style);
+    struct Seen {
+        bool found = false, inADocument = false, stringRightToLeft = true;
+        QList<Qt::LayoutDirection> directions;
+        qreal quoteX = -1, lineLeft = 0, lineRight = 0;
+    } seen;
+    QWidget window;
+    actWhileBoxIsOpen([&] { platform::reportInputError(message, &window); },
+                      [&seen](QWidget* box) {
+                          auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+                          if (!label)
+                              return;
+                          seen.found = true;
+                          seen.stringRightToLeft = label->text().isRightToLeft();
+                          auto* document = label->findChild<QTextDocument*>();
+                          if (!document)
+                              return;
+                          seen.inADocument = true;
+                          for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+                              seen.directions << b.textDirection();
+                          const QTextBlock first = document->begin();
+                          document->documentLayout()->blockBoundingRect(first); // lays it out
+                          if (first.layout()->lineCount() == 0)
+                              return;
+                          const QTextLine line = first.layout()->lineAt(0);
+                          seen.quoteX = line.cursorToX(0);
+                          seen.lineLeft = line.naturalTextRect().left();
+                          seen.lineRight = line.naturalTextRect().right();
+                      });
+    QApplication::setStyle(previousStyle);
+
+    QVERIFY(seen.found);
+    QCOMPARE(seen.inADocument, laidOutInADocument);
+    // How the label without a document chooses the direction it draws in (qlabel.cpp).
+    QVERIFY2(!seen.stringRightToLeft, qPrintable(message));
+    if (laidOutInADocument) {
+        QVERIFY(!seen.directions.isEmpty());
+        for (Qt::LayoutDirection direction : std::as_const(seen.directions))
+            QCOMPARE(direction, Qt::LeftToRight);
+        QVERIFY2(qAbs(seen.quoteX - seen.lineLeft) < 1,
+                 qPrintable(QStringLiteral("the opening quote mark at x = %1, on a line from %2 "
+                                           "to %3")
+                                .arg(seen.quoteX)
+                                .arg(seen.lineLeft)
+                                .arg(seen.lineRight)));
+    }
 }
 
 QTEST_MAIN(TestInputError)

@@ -181,6 +181,34 @@ void TestNumberText::messagesPointAtTheProblem_data() {
         << "\U0001F600G" << 16
         << "“\U0001F600” at position 1 is not a hexadecimal digit. A hexadecimal number uses the "
            "digits 0 to 9 and the letters A to F, optionally after 0x.";
+    // Characters that are not plain: each is named or set apart as the others are, and the
+    // message stays a left-to-right sentence.
+    const QString decimalAllowed = " is not a decimal digit. A decimal number is an optional + or "
+                                   "- followed by the digits 0 to 9.";
+    QTest::newRow("Hebrew letter first, isolated")
+        << "\u05D05" << 10 << "“\u2068\u05D0\u2069” at position 1" + decimalAllowed;
+    QTest::newRow("Arabic letter, isolated")
+        << "5\u0628" << 10 << "“\u2068\u0628\u2069” at position 2" + decimalAllowed;
+    QTest::newRow("Arabic-Indic digit, isolated")
+        << "\u0661" << 10 << "“\u2068\u0661\u2069” at position 1" + decimalAllowed;
+    QTest::newRow("variation selector")
+        << "5\uFE0F" << 10 << "The invisible character U+FE0F at position 2" + decimalAllowed;
+    QTest::newRow("variation selector outside the BMP")
+        << "5\U000E0100" << 10 << "The invisible character U+E0100 at position 2" + decimalAllowed;
+    QTest::newRow("Hangul filler")
+        << "\u3164" << 10 << "The invisible character U+3164 at position 1" + decimalAllowed;
+    QTest::newRow("combining grapheme joiner")
+        << "5\u034F" << 10 << "The invisible character U+034F at position 2" + decimalAllowed;
+    QTest::newRow("zero-width joiner")
+        << "5\u200D" << 10 << "The invisible character U+200D at position 2" + decimalAllowed;
+    QTest::newRow("zero-width non-joiner")
+        << "5\u200C" << 10 << "The invisible character U+200C at position 2" + decimalAllowed;
+    QTest::newRow("combining accent")
+        << "5\u0301" << 10 << "The combining character U+0301 at position 2" + decimalAllowed;
+    QTest::newRow("enclosing mark")
+        << "5\u20DD" << 10 << "The combining character U+20DD at position 2" + decimalAllowed;
+    QTest::newRow("spacing combining mark")
+        << "5\u0903" << 10 << "The combining character U+0903 at position 2" + decimalAllowed;
     QTest::newRow("empty") << "" << 2
                            << "The box holds no number: type a binary number such as 11111111.";
     QTest::newRow("prefix alone")
@@ -207,6 +235,9 @@ void TestNumberText::messagesPointAtTheProblem() {
     QString actual;
     QVERIFY(failureOf(text, radix, &actual) != Failure::None);
     QCOMPARE(actual, message);
+    // Read by Unicode's rules (its first strong character outside isolates), every message is a
+    // left-to-right paragraph.
+    QVERIFY2(!actual.isRightToLeft(), qPrintable(actual));
 }
 
 void TestNumberText::decimalReadsAgreeWithTheRadixTenRead_data() {

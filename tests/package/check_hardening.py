@@ -6,7 +6,8 @@ executable, with full RELRO (the GNU_RELRO segment and BIND_NOW), with the stack
 (it calls __stack_chk_fail). Where this release's dpkg-buildflags asks for CET (-fcf-protection;
 Debian 13 on), the functions its start-up calls through .init_array must begin with endbr64, and
 its notes must carry the IBT and SHSTK properties if the start files it links carry them (the
-linker marks a program only then; Debian's glibc marks none of its start files). It must be
+linker marks a program only then; Debian's glibc marks none of its start files). It must have no
+library search path (RUNPATH or RPATH): installed in /usr/bin, it needs none. It must be
 stripped as dh_strip strips a program: no symbol table, no debugging sections, no .comment.
 Each check is reported; the test fails if any does.
 """
@@ -109,7 +110,8 @@ def section_names(sections):
 
 def checks(program, cf_protection, compiler, readelf_program):
     """Yields (what, fault): fault is None where the program has what it should."""
-    flags = dynamic_flags(readelf(readelf_program, "--dynamic", program))
+    dynamic = readelf(readelf_program, "--dynamic", program)
+    flags = dynamic_flags(dynamic)
     header = readelf(readelf_program, "--file-header", program)
     yield ("a position-independent executable (PIE)",
            None if " DYN " in header and "PIE" in flags else
@@ -122,6 +124,12 @@ def checks(program, cf_protection, compiler, readelf_program):
            None if "BIND_NOW" in flags or "NOW" in flags else
            f"no BIND_NOW: relocations are resolved lazily (dynamic flags: {sorted(flags)}), "
            "so RELRO is partial")
+
+    search_paths = [line.split("[", 1)[1].rstrip("]") for line in dynamic.splitlines()
+                    if "(RUNPATH)" in line or "(RPATH)" in line]
+    yield ("no library search path (RUNPATH, RPATH): it finds its libraries where the system's are",
+           f"a library search path {search_paths}: libraries would be looked for there first"
+           if search_paths else None)
 
     symbols = readelf(readelf_program, "--dyn-syms", program)
     yield ("the stack protector: it calls __stack_chk_fail",

@@ -121,6 +121,8 @@ class Desktop:
     """An Xvfb server, a connection to it and the programs started on it."""
 
     window_timeout = STEP_TIMEOUT  # seconds a program may take to show its window
+    # The program is an X client itself: it has PRIMARY and speaks to clipboard managers.
+    native_x11 = True
 
     def __init__(self, work_dir, artifacts_dir, size=(SCREEN_WIDTH, SCREEN_HEIGHT)):
         self.work_dir = work_dir
@@ -298,6 +300,41 @@ class Desktop:
         origin = window.translate_coords(self.root, 0, 0)
         return -origin.x, -origin.y, geometry.width, geometry.height
 
+    # --- what a clipboard manager does ------------------------------------------------------
+    def take_clipboard_manager(self):
+        """Owns CLIPBOARD_MANAGER: a program that ends while it owns the clipboard asks its owner
+        to save the clipboard's contents (freedesktop.org's clipboard manager protocol)."""
+        manager = self.atom("CLIPBOARD_MANAGER")
+        self.helper.set_selection_owner(manager, X.CurrentTime)
+        self.display.sync()
+        if self.display.get_selection_owner(manager) != self.helper:
+            raise Failure("could not take CLIPBOARD_MANAGER")
+
+    def release_clipboard_manager(self):
+        self.helper.set_selection_owner(self.atom("CLIPBOARD_MANAGER"), X.NONE, X.CurrentTime)
+        self.display.sync()
+
+    def save_clipboard(self):
+        """Waits for an ending program's SAVE_TARGETS request, reads the clipboard's text from it
+        as a manager saves it, and answers. Returns the text, or None if no request came."""
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            while self.display.pending_events():
+                request = self.display.next_event()
+                if (request.type == X.SelectionRequest
+                        and request.selection == self.atom("CLIPBOARD_MANAGER")
+                        and request.target == self.atom("SAVE_TARGETS")):
+                    text = self.read_clipboard()
+                    answer = protocol.event.SelectionNotify(
+                        time=request.time, requestor=request.requestor,
+                        selection=request.selection, target=request.target,
+                        property=request.property)
+                    request.requestor.send_event(answer)
+                    self.display.sync()
+                    return text
+            time.sleep(0.02)
+        return None
+
     # --- what a window manager does ---------------------------------------------------------
     def activate(self, window):
         """Raises the window and gives it the keyboard focus, as a click-to-focus manager does."""
@@ -353,17 +390,19 @@ class Desktop:
             self.press(character)
 
     # --- the clipboard ----------------------------------------------------------------------
-    def clear_clipboard(self):
-        """Takes the clipboard, so that whatever is read later was copied after this."""
-        clipboard = self.atom("CLIPBOARD")
+    def clear_clipboard(self, selection="CLIPBOARD"):
+        """Takes the clipboard (or PRIMARY, the middle-click selection), so that whatever is read
+        later was copied after this."""
+        clipboard = self.atom(selection)
         self.helper.set_selection_owner(clipboard, X.CurrentTime)
         self.display.sync()
         if self.display.get_selection_owner(clipboard) != self.helper:
-            raise Failure("could not take the clipboard")
+            raise Failure(f"could not take {selection}")
 
-    def read_clipboard(self):
-        """The clipboard's text, or None while it holds nothing copied since clear_clipboard()."""
-        clipboard = self.atom("CLIPBOARD")
+    def read_clipboard(self, selection="CLIPBOARD"):
+        """The clipboard's (or PRIMARY's) text, or None while it holds nothing copied since
+        clear_clipboard()."""
+        clipboard = self.atom(selection)
         owner = self.display.get_selection_owner(clipboard)
         if owner == X.NONE or owner == self.helper:
             return None
@@ -513,6 +552,8 @@ class RealWindowTest:
         self.d.activate(program.window)
         self.d.click(program.window, HISTORY_BOX)
         self.d.clear_clipboard()
+        if self.d.native_x11:
+            self.d.clear_clipboard("PRIMARY")
         self.d.press("Control_L", "a")
         self.d.press("Control_L", "c")
         return self.d.wait_for(f"{program.label}'s history on the clipboard", self.d.read_clipboard)
@@ -528,6 +569,23 @@ class RealWindowTest:
                 raise Failure(f"{program.label}: its history should be {expected!r}; "
                               f"copied from it: {text!r}")
             time.sleep(0.2)
+
+    # 2b. Ctrl+A in the history put it on PRIMARY too, for a middle-click paste, and a line added
+    # after the copy leaves what was copied as it was.
+    def copy_stays(self, program, copied):
+        primary = self.d.wait_for("the history on PRIMARY",
+                                  lambda: self.d.read_clipboard("PRIMARY"))
+        self.check(primary == copied,
+                   f"{program.label}: Ctrl+A in the history put {primary!r} on PRIMARY, "
+                   f"not {copied!r}")
+        self.convert(program, "7", direction_tabs=0)
+        time.sleep(0.5)
+        after = self.d.read_clipboard()
+        self.check(after == copied, f"{program.label}: the clipboard held {copied!r}; after one "
+                                    f"more command it holds {after!r}")
+        self.wait_for_history(program, copied + "7 ----> 111\n")
+        self.ok(f"{program.label}: Ctrl+A put the history on PRIMARY too, and the copy stayed as it "
+                f"was after one more command")
 
     def bring_up_error_box(self, program, typed):
         """Types into the decimal input, replacing what it held, and presses Enter for a command
@@ -562,6 +620,34 @@ class RealWindowTest:
                 f"({geometry[2]}x{geometry[3]})")
         self.close_error_box(program)
         self.ok(f"{program.label}: Enter closed the error box, the program runs on")
+
+    # 4a. The history copied outlives the program, for the clipboard manager that asks for it as
+    # the program ends, when the window and its history have gone.
+    def copy_outlives_the_program(self, program, copied):
+        self.wait_for_history(program, copied)
+        # Copied again and not read before the program ends: the program has nothing to answer
+        # but what it kept.
+        self.d.clear_clipboard()
+        self.d.press("Control_L", "c")
+        clipboard = self.d.atom("CLIPBOARD")
+        self.d.wait_for("the program to own the clipboard", lambda: self.d.display.get_selection_owner(
+            clipboard) not in (X.NONE, self.d.helper))
+        self.d.take_clipboard_manager()
+        try:
+            self.d.request_close(program.window)
+            saved = self.d.save_clipboard()
+        finally:
+            self.d.release_clipboard_manager()
+        try:
+            code = program.process.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{program.label} still runs {STEP_TIMEOUT:g} s after WM_DELETE_WINDOW")
+        self.check(code == 0, f"{program.label} exited with {code} after its window was closed\n"
+                              f"{program.log()}")
+        self.check(saved == copied, f"{program.label}: as it ended, the clipboard manager was "
+                                    f"given {saved!r}, not the history copied, {copied!r}")
+        self.ok(f"{program.label}: as it ended, it gave the clipboard manager the history copied, "
+                f"and exited with code 0")
 
     # 4. Closing the window ends the program with success.
     def close(self, program):
@@ -609,11 +695,16 @@ class RealWindowTest:
         self.wait_for_history(first, "255 ----> 11111111\n")
         self.ok("first copy: typing 255, choosing Binary and pressing Enter put "
                 "'255 ----> 11111111' in its history, and nothing else")
+        if self.d.native_x11:
+            self.copy_stays(first, "255 ----> 11111111\n")
         self.wait_for_history(second, "10 ----> A\n")
         self.ok("second copy: 10 typed as soon as it opened, to Hexadecimal, put '10 ----> A' in "
                 "its own history, and nothing else")
 
-        self.close(first)  # after an input error
+        if self.d.native_x11:  # after an input error
+            self.copy_outlives_the_program(first, "255 ----> 11111111\n7 ----> 111\n")
+        else:
+            self.close(first)
         self.close(second)
         if self.d.async_errors:
             print("X errors seen (the test's own requests):\n  " + "\n  ".join(self.d.async_errors))

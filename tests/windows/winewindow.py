@@ -124,7 +124,10 @@ class WineDesktop(realwindow.Desktop):
                 continue
         return found
 
-    def clear_clipboard(self):
+    # The program reaches X only through Wine's clipboard, which has no PRIMARY.
+    native_x11 = False
+
+    def clear_clipboard(self, selection="CLIPBOARD"):
         """Leaves the clipboard as it is. Wine asks a new owner of the clipboard for its
         contents, which the test's helper window never answers; once the helper had taken the
         clipboard back from Wine, the program's later copies no longer reached X. The histories

@@ -8,8 +8,11 @@ For each run, startup_probe (built beside this script) starts one program and re
 exec to its window being mapped and first painted, seen through X events, and its VmRSS once that
 has settled after the first paint; then it closes the window with WM_DELETE_WINDOW. The program
 (BUILD_DIR/app/radix-convert) and the floor (BUILD_DIR/bench/startup/bare_window) run one at a time,
-interleaved, in an order that rotates every round, on one Xvfb server started for the benchmark,
-each run with a fresh, empty XDG_RUNTIME_DIR and otherwise the same small environment. The
+interleaved, in an order that rotates every round, on one Xvfb server and with one D-Bus session
+bus, both started for the benchmark, as a desktop has them; each run with a fresh, empty
+XDG_RUNTIME_DIR and otherwise the same small environment. Without a session bus, Qt's
+accessibility bridge would have plain Qt start one through dbus-launch (the floor) where the
+program does not, which would time that difference, not the window. The
 warm-up rounds (page cache, font cache) are not counted. --also adds more programs to the same
 rounds, e.g. a variant built elsewhere, so that its figures are taken under the same conditions.
 
@@ -66,6 +69,21 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
+def start_session_bus():
+    """Starts a D-Bus session bus and returns it with its address."""
+    if not shutil.which("dbus-daemon"):
+        raise BenchError("dbus-daemon is not installed (Debian package dbus-daemon)")
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    ready, _, _ = select.select([bus.stdout], [], [], XVFB_TIMEOUT_S)
+    address = bus.stdout.readline().strip() if ready else ""
+    if not address:
+        stop(bus)
+        raise BenchError("dbus-daemon did not start a session bus")
+    return bus, address
+
+
 def stop(process):
     if process.poll() is None:
         process.terminate()
@@ -76,9 +94,11 @@ def stop(process):
             process.wait(timeout=5)
 
 
-def base_environment(display):
-    """The one environment every run gets: no desktop session, no inherited Qt settings."""
+def base_environment(display, bus_address):
+    """The one environment every run gets: the benchmark's display and session bus, no inherited
+    desktop or Qt settings."""
     return {
+        "DBUS_SESSION_BUS_ADDRESS": bus_address,
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "HOME": os.environ.get("HOME", "/tmp"),
         "LANG": "C.UTF-8",
@@ -137,9 +157,11 @@ def main():
             raise BenchError(f"{path} is not built (startup_probe needs libxcb-damage0-dev)")
 
     server, display = start_xvfb()
+    bus = None
     try:
+        bus, bus_address = start_session_bus()
         print_heading(options, display)
-        environment = base_environment(display)
+        environment = base_environment(display, bus_address)
         results = {label: [] for label, _ in subjects}
         for round_number in range(options.warm_up + options.runs):
             # Rotate the order so that no subject always runs first, or right after another.
@@ -149,6 +171,8 @@ def main():
                 if round_number >= options.warm_up:
                     results[label].append(fields)
     finally:
+        if bus:
+            stop(bus)
         stop(server)
 
     report(subjects, results)
@@ -156,8 +180,8 @@ def main():
 
 
 def print_heading(options, display):
-    print(f"Start-up under Xvfb {display} ({SCREEN}): {options.runs} runs of each, interleaved, "
-          f"after {options.warm_up} warm-up round(s)")
+    print(f"Start-up under Xvfb {display} ({SCREEN}) with a session bus: {options.runs} runs of "
+          f"each, interleaved, after {options.warm_up} warm-up round(s)")
     print("paint: exec to the window mapped and first painted (DamageNotify); map: exec to "
           "MapNotify;")
     print("CPU: CPU time the process had used at its first paint (steadier on a busy machine)")

@@ -17,10 +17,10 @@ QPixmap pixmapOf(const quint32* pixels, int size) {
 
 } // namespace
 
-// The pixels themselves, decoded by nothing: an image file goes through QImageReader, which
-// first looks through every image format plugin's metadata for one that claims it (some 1.5 ms
-// of a 30 ms start-up, Qt 6.4 and 6.8), and an XPM through sscanf, whose code adds 64 KiB to
-// the memory that the running program holds.
+// The pixels themselves, decoded by nothing. An image file goes through QImageReader, which first
+// loads every image format plugin to ask each whether it reads the file, even a PNG given with
+// its format (qimagereader.cpp 6.4 to 6.11): 1 to 1.5 ms of a 30 ms start-up and 500 to 900 KiB.
+// An XPM goes through sscanf, whose code adds 64 KiB to the memory the running program holds.
 QIcon windowIcon() {
     QIcon icon;
     icon.addPixmap(pixmapOf(picture16, 16));

@@ -446,11 +446,13 @@ void Form1::createControls() {
 // Colours set explicitly would keep an old theme's: a change of theme sets them anew.
 void Form1::applyColours() {
     const QPalette theme = palette();
+    const QPalette historyPalette = historyColours(theme);
     for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
-        result->setPalette(historyColours(theme));
+        result->setPalette(historyPalette);
+    const QPalette bitWidths = readableWhenDisabled(theme);
     for (QGroupBox* bitWidth :
          {groupBoxFromDecBitWidth, groupBoxFromBinBitWidth, groupBoxFromHexBitWidth})
-        bitWidth->setPalette(readableWhenDisabled(theme));
+        bitWidth->setPalette(bitWidths);
 }
 
 void Form1::changeEvent(QEvent* event) {

@@ -9,10 +9,10 @@ JOBS ?= $(shell nproc)
 # The benchmarks are built only where they are used: by `make bench`, and by `make check` (and so
 # `make test`), which keeps them building. Running and packaging the program need none of them.
 BENCHMARKS ?= OFF
-check bench: BENCHMARKS = ON
+check bench bench-longline: BENCHMARKS = ON
 
 .PHONY: help setup setup-package setup-test build build-app run test check test-asan test-fuzz \
-    bench format package
+    bench bench-longline format package
 
 help:
 	@echo 'Everyday:'
@@ -23,9 +23,10 @@ help:
 	@echo '  make package      the Debian packages, binary and source, in build/deb/'
 	@echo 'More:'
 	@echo '  make bench        run the benchmarks and print their figures'
+	@echo '  make bench-longline   commands after one very long history line (LENGTHS="0 1000000")'
 	@echo '  make format       rewrite the C++ files as clang-format writes them'
 	@echo '  make test-asan    the suites under AddressSanitizer and UndefinedBehaviorSanitizer'
-	@echo '  make test-fuzz    the number-text fuzzer for a minute'
+	@echo '  make test-fuzz    the number-text, conversion and window fuzzers, a minute at most'
 	@echo '  make check-reproducible   build the Debian packages twice and compare the bytes'
 	@echo '  make check-piuparts       piuparts on the package: installed and purged in a clean root (root or sudo)'
 	@echo '  make test-debian SUITE=trixie     make test in a root of another release (bookworm, trixie, sid)'
@@ -119,6 +120,11 @@ check-piuparts:
 
 bench: setup-test build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
+
+# Small commands after one very long history line, against an empty history (offscreen, about
+# 30 seconds). LENGTHS="0 1000000 100000000" gives other line lengths.
+bench-longline: setup-test build
+	$(BUILD_DIR)/bench/bench_longline $(LENGTHS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

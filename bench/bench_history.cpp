@@ -40,7 +40,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::array<int, 2> kLengths{0, 100'000};
+// 0 and 20,000 lines are where the goal for a command's CPU is set.
+constexpr std::array<int, 3> kLengths{0, 20'000, 100'000};
 constexpr int kWarmUpCommands = 20;
 constexpr int kTimedCommands = 400;
 // 65536 and up, below 2^32 for every line: the width never changes.

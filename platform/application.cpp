@@ -94,7 +94,7 @@ bool sessionBusFound() {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return true;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat bus {};
+    struct stat bus;
     return !runtime.isEmpty() && ::stat((runtime + "/bus").constData(), &bus) == 0 &&
            S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid();
 }

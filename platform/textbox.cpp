@@ -2,6 +2,7 @@
 
 #include "platform/newline.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -114,8 +117,10 @@ void TextBox::setText(const QString& text) {
 }
 
 void TextBox::appendText(const QString& text) {
+    // Set, not moved there: moving a cursor reads the direction of the block it starts in, and a
+    // new cursor starts in the first block, which may be very long (QTextCursor::movePosition).
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    end.setPosition(characterCount());
     if (toldSelectionStart_ < 0) {
         const QTextCursor own = textCursor();
         const bool ownReachesEnd = own.hasSelection() && own.selectionEnd() == end.position();
@@ -123,14 +128,42 @@ void TextBox::appendText(const QString& text) {
     }
     // A caret at the end moves along with the text; that is no choice of the user's.
     const QScopedValueRollback changing(changingSelection_, true);
-    end.insertText(cased(text));
+    insertRepaintingOnlyWhatChanged(end, cased(text));
+}
+
+// Qt repaints the whole of every box showing the document when a line goes in with its line feed
+// (QPlainTextDocumentLayout::documentChanged, Qt 6.4 and 6.8, "optimization potential"): only text
+// that ends in the last block gets the narrow repaint. Each repaint shapes and draws every shown
+// line whole, however little of it is in view (QTextLine::draw), so one very long line made every
+// later command cost as much as drawing it. So the layout's notices are held while the text goes
+// in, and the boxes then told what Qt's narrow repaint tells them: the document's size, and the
+// blocks that changed. It can go when Qt repaints only the blocks an edit touched.
+void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text) {
+    QTextDocument* const shown = document();
+    QAbstractTextDocumentLayout* const layout = shown->documentLayout();
+    const int firstChanged = at.blockNumber();
+    const int blocksBefore = shown->blockCount();
+    {
+        const QSignalBlocker held(layout);
+        at.insertText(text);
+    }
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    // Many new lines at once (a whole history set by a test or a benchmark) repaint everything, as
+    // Qt does: telling block by block would cost more.
+    if (shown->blockCount() - blocksBefore > 1) {
+        Q_EMIT layout->update();
+        return;
+    }
+    for (QTextBlock block = shown->findBlockByNumber(firstChanged); block.isValid();
+         block = block.next())
+        Q_EMIT layout->updateBlock(block);
 }
 
 void TextBox::selectAllByProgram() {
     const QScopedValueRollback changing(changingSelection_, true);
     selectionByProgram_ = true;
     if (hasFocus()) {
-        QPlainTextEdit::selectAll();
+        selectWholeText();
         return;
     }
     // Qt clips every shown line of a selection to paths as it paints, even a selection drawn in
@@ -150,6 +183,19 @@ void TextBox::selectAllByProgram() {
         QAccessibleTextSelectionEvent told(this, start, end);
         QAccessible::updateAccessibility(&told);
     }
+}
+
+// Qt's select-all repaints the whole box (QWidgetTextControl::selectAll, Qt 6.4 and 6.8), and so
+// draws a very long line whole after every command. A selection of the whole text that the text
+// appended at its end has grown already needs nothing more; any other is set as a cursor, which
+// repaints only what changed.
+void TextBox::selectWholeText() {
+    QTextCursor whole = textCursor();
+    if (whole.anchor() == 0 && whole.position() == characterCount())
+        return;
+    whole.setPosition(0);
+    whole.setPosition(characterCount(), QTextCursor::KeepAnchor);
+    setTextCursor(whole);
 }
 
 std::pair<int, int> TextBox::selectionForAssistiveClients() const {
@@ -256,8 +302,37 @@ void TextBox::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
 }
 
+// Qt scrolls a box by copying what it shows only where the box's background is opaque
+// (QWidgetPrivate::scrollRect, Qt 6.4 and 6.8); over a translucent one, as Adwaita's history
+// colours are, it repaints the whole box, and so draws a very long line whole at every command.
+// Over plain colours the copy is what a repaint would draw, so the box counts as opaque while it
+// scrolls.
+template <typename Scroll> void TextBox::scrollCopyingWhatIsShown(Scroll scroll) {
+    QWidget* const shown = viewport();
+    const bool opaque = shown->testAttribute(Qt::WA_OpaquePaintEvent);
+    if (!opaque && drawnOverPlainColours())
+        shown->setAttribute(Qt::WA_OpaquePaintEvent);
+    scroll();
+    shown->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+// The box's background and every one beneath it, to the window's, are plain colours or none.
+bool TextBox::drawnOverPlainColours() const {
+    for (const QWidget* layer = viewport(); layer; layer = layer->parentWidget()) {
+        const QBrush& fill = layer->palette().brush(layer->backgroundRole());
+        const bool fills = layer->autoFillBackground() || layer->isWindow();
+        if (fills && fill.style() != Qt::SolidPattern && fill.style() != Qt::NoBrush)
+            return false;
+    }
+    return true;
+}
+
+void TextBox::scrollContentsBy(int dx, int dy) {
+    scrollCopyingWhatIsShown([&] { QPlainTextEdit::scrollContentsBy(dx, dy); });
+}
+
 void TextBox::scrollToCaret() {
-    ensureCursorVisible();
+    scrollCopyingWhatIsShown([this] { ensureCursorVisible(); });
 }
 
 void TextBox::keyPressEvent(QKeyEvent* event) {

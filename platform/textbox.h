@@ -59,11 +59,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void scrollContentsBy(int dx, int dy) override;
     // What the clipboard, PRIMARY and a drag get: the selected text, as Qt's boxes give it.
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
     QString cased(const QString& text) const;
+    void insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text);
+    void selectWholeText();
+    template <typename Scroll> void scrollCopyingWhatIsShown(Scroll scroll);
+    bool drawnOverPlainColours() const;
     void applySelectionColours();
 
     bool upperCase_ = false;

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHash>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -17,6 +19,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+
+#include <limits>
+
+#ifdef RADIX_ACCESSIBILITY_OVER_DBUS
+#include <QDBusConnection>
+#include <QLibrary>
+#endif
 
 namespace qtfixes {
 
@@ -198,9 +207,10 @@ QString withoutMnemonicMark(const QString& text) {
 }
 
 // Qt's button and tab strip interfaces toggle, focus and change the page behind a modal box, which
-// no widget can refuse, and Qt does not export them to build on. The three below are copies of
+// no widget can refuse, and Qt does not export them to build on. The four below are copies of
 // them that hold their actions while a modal box is open. They go once Qt holds them itself, which
-// the test qtsOwnButtonsActBehindAnOpenBox (tests/accessibility/tst_accessible.cpp) shows.
+// the test qtsOwnButtonsActBehindAnOpenBox (tests/accessibility/tst_accessible.cpp) shows, and
+// the push button's once Qt's press clicks at once.
 
 // A copy of QAccessibleButton (simplewidgets.cpp in qtbase src/widgets/accessible/, Qt 6.4 to
 // 6.11) for a radio button: named by its text, checkable, toggled by its action. It differs in
@@ -247,7 +257,7 @@ public:
         if (actionName == toggleAction())
             button()->toggle();
         else if (actionName == pressAction())
-            button()->animateClick();
+            button()->click(); // at once: see PushButtonAccessible
         else
             HeldWidgetAccessible::doAction(actionName);
     }
@@ -255,6 +265,58 @@ public:
 private:
     RadioButton* button() const {
         return static_cast<RadioButton*>(widget());
+    }
+};
+
+// A copy of QAccessibleButton (as above) for a push button without a menu: named by its text,
+// pressed by its action. It differs in doAction: a press is held behind a modal box, and each
+// press is one click, as a click and Enter are. Qt's animateClick clicks 100 ms later, and a
+// second press within that time puts the click off again: a client's rapid presses, each after an
+// input of its own, made one command, of the last input. The click comes next in the event queue,
+// once the press is answered, as a click may open the error box: its own event loop would hold
+// the client's call unanswered until it closed. It leaves out mnemonics. On a Qt upgrade, compare
+// its members with QAccessibleButton's.
+class PushButtonAccessible : public HeldWidgetAccessible {
+public:
+    explicit PushButtonAccessible(QPushButton* button)
+        : HeldWidgetAccessible(button, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return withoutMnemonicMark(button()->text());
+        if (type == QAccessible::Accelerator && button()->isDefault())
+            return QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+        return HeldWidgetAccessible::text(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = HeldWidgetAccessible::state();
+        state.pressed = button()->isDown();
+        state.defaultButton = button()->isDefault();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << pressAction();
+        return names + HeldWidgetAccessible::actionNames();
+    }
+
+    void doAction(const QString& actionName) override {
+        if (!widget()->isEnabled() || isHeldByModalBox(widget()))
+            return;
+        if (actionName == pressAction())
+            QMetaObject::invokeMethod(button(), &QAbstractButton::click, Qt::QueuedConnection);
+        else
+            HeldWidgetAccessible::doAction(actionName);
+    }
+
+private:
+    QPushButton* button() const {
+        return static_cast<QPushButton*>(widget());
     }
 };
 
@@ -550,15 +612,47 @@ public:
             .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     }
 
-    // textBeforeOffset, textAfterOffset and textAtOffset are Qt's own, as for its line edits.
+    // textBeforeOffset and textAfterOffset are Qt's own, as for its line edits.
+
+    // Qt's own too, but at the text's ends, for words and sentences. Qt's never returns where its
+    // search for the unit's start ends on the text's end (a word or sentence ends there) or falls
+    // off its front (no word starts at 0, as in "-12"): its search for the unit's end then counts
+    // toNextBoundary's -1, no boundary, as one short of the end (QAccessibleTextInterface::
+    // textAtOffset in qaccessible.cpp, Qt 6.4 to 6.8; textAfterOffset stops on the -1). So the
+    // ends are answered as Qt's own plain-text box answers them. Goes once Qt's loop stops there.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override {
+        const int end = characterCount();
+        const bool byFinder = boundaryType == QAccessible::WordBoundary ||
+                              boundaryType == QAccessible::SentenceBoundary;
+        const bool atAnEnd = offset == 0 || offset == -1 || offset == end;
+        if (end == 0 || !byFinder || !atAnEnd)
+            return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
+                                                          endOffset);
+        QTextCursor caret(box()->document());
+        caret.setPosition(offset == -1 ? end : offset);
+        const auto [start, stop] = QAccessible::qAccessibleTextBoundaryHelper(caret, boundaryType);
+        *startOffset = start;
+        *endOffset = stop;
+        return text(start, stop);
+    }
 
     int characterCount() const override {
         return box()->characterCount();
     }
 
+    // Outside the text there is no character and no box, as Qt's own text boxes answer. That is
+    // cheap too, as it must be: Qt asks for every offset of a range a client gives, however far
+    // beyond the text (AtSpiAdaptor::getRangeExtents, Qt 6.4 and 6.8).
     QRect characterRect(int offset) const override {
-        const QRect caret = box()->cursorRect(range(offset, offset));
-        const int width = box()->fontMetrics().horizontalAdvance(text(offset, offset + 1));
+        const int end = characterCount();
+        if (offset < 0 || offset > end)
+            return {};
+        QTextCursor at(box()->document());
+        at.setPosition(offset);
+        const QRect caret = box()->cursorRect(at);
+        const int width =
+            offset == end ? 0 : box()->fontMetrics().horizontalAdvance(character(offset));
         return {box()->viewport()->mapToGlobal(caret.topLeft()), QSize(width, caret.height())};
     }
 
@@ -614,6 +708,12 @@ private:
     void edit(int startOffset, int endOffset, const QString& text) {
         if (!isHeldByModalBox(box()))
             box()->editOnBehalfOfClient(startOffset, endOffset, text);
+    }
+
+    // The character at an offset within the text, a line break as "\n" (of no width).
+    QString character(int offset) const {
+        const QChar stored = box()->document()->characterAt(offset);
+        return stored == QChar::ParagraphSeparator ? QStringLiteral("\n") : QString(stored);
     }
 
     QTextCursor range(int startOffset, int endOffset) const {
@@ -685,6 +785,9 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
         return new TextBoxAccessible(static_cast<TextBox*>(object));
     if (className == QLatin1String(RadioButton::staticMetaObject.className()))
         return new RadioButtonAccessible(static_cast<RadioButton*>(object));
+    if (auto* button = qobject_cast<QPushButton*>(object);
+        button && className == QLatin1String("QPushButton") && !button->menu())
+        return new PushButtonAccessible(button);
     // Asked before Qt's own factory, as installed later.
     if (className == QLatin1String("QTabBar"))
         return new TabBarAccessible(static_cast<QTabBar*>(object));
@@ -710,6 +813,46 @@ QAccessibleInterface* accessibleInterface(const QString& className, QObject* obj
     return nullptr;
 }
 
+#ifdef RADIX_ACCESSIBILITY_OVER_DBUS
+// Qt's AT-SPI bridge stops reading the accessibility bus for good after a client's message larger
+// than libdbus's limit on received messages not yet freed, 63 MiB (dbus-transport.c): an edit of
+// some 66 million characters, after which no client call is answered. libdbus stops reading the
+// socket as such a message comes in, on Qt's D-Bus thread, and starts again as it is freed, on the
+// main thread, once the bridge has handled it; Qt leaves the socket's notifier off from there
+// (qDBusToggleWatch in qdbusintegrator.cpp, Qt 6.4 and 6.8: "Socket notifiers cannot be enabled or
+// disabled from another thread"). So that reading never stops, the limit is lifted on the bridge's
+// connection, which Qt names "a11y" (dbusconnection.cpp, Qt 6.4 and 6.8), as it connects; the bus
+// bounds what waits for the program (at-spi2-core's accessibility.conf: 1 GB). libdbus is
+// resolved as Qt resolves it. Seen with Qt 6.4; with Qt 6.8 the test's 67 MB edit passed without
+// it, though qDBusToggleWatch is unchanged. Goes once Qt enables its notifiers on their own thread.
+class AccessibilityBusLimit : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (active)
+            lift();
+    }
+
+    static void lift() {
+        using SetMaxReceivedSize = void (*)(void* connection, long size);
+        static const auto setMaxReceivedSize =
+            reinterpret_cast<SetMaxReceivedSize>(QLibrary::resolve(
+                QStringLiteral("dbus-1"), 3, "dbus_connection_set_max_received_size"));
+        const QDBusConnection bridge(QStringLiteral("a11y"));
+        if (setMaxReceivedSize && bridge.isConnected())
+            setMaxReceivedSize(bridge.internalPointer(), std::numeric_limits<long>::max());
+    }
+};
+
+void keepReadingTheAccessibilityBus() {
+    static AccessibilityBusLimit limit;
+    QAccessible::installActivationObserver(&limit);
+    if (QAccessible::isActive())
+        AccessibilityBusLimit::lift();
+}
+#else
+void keepReadingTheAccessibilityBus() {}
+#endif
+
 } // namespace
 
 bool isHeldByModalBox(const QWidget* widget) {
@@ -728,6 +871,7 @@ void tellAsChoiceGroup(QWidget* group) {
 void installAccessibleInterfaces() {
     // Qt ignores a factory it already has.
     QAccessible::installFactory(&accessibleInterface);
+    keepReadingTheAccessibilityBus();
 }
 
 } // namespace qtfixes

@@ -19,7 +19,8 @@ reproducible_packages="git diffoscope-minimal"
 # clang and libclang-rt-dev (libFuzzer, sanitizer runtimes): each release's default version.
 test_packages="lintian autopkgtest file xvfb xauth desktop-file-utils appstream python3 \
 python3-xlib python3-pil dbus-daemon dbus-x11 clang libclang-rt-dev clang-format weston qt6-wayland qt6-svg-dev qt6ct \
-adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev pkgconf"
+adwaita-qt6 at-spi2-core python3-pyatspi orca libbenchmark-dev libxcb-damage0-dev libxcb-xfixes0-dev \
+libxcb-xtest0-dev pkgconf"
 # Breeze for the style test, from Debian 13 on (Debian 12's is built for Qt 5); there too KWin:
 # on Wayland with kscreen-doctor, which sets its output's scale, for the test at 125 % (Qt 6.4
 # takes no fractional scale from a compositor), and on X11 with Breeze's title bars for the small

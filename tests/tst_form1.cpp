@@ -11,12 +11,15 @@
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWindow>
 
 using platform::TextBox;
 
@@ -75,6 +78,8 @@ private slots:
     void copiesExactlyTheSelection();
     void aCopyStaysAsTheHistoryGrows_data();
     void aCopyStaysAsTheHistoryGrows();
+    void historyAfterALongLineShowsWhatAFullRepaintShows_data();
+    void historyAfterALongLineShowsWhatAFullRepaintShows();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
     void focusIsMarkedFromTheStart();
@@ -635,6 +640,90 @@ void TestForm1::aCopyStaysAsTheHistoryGrows() {
 }
 
 // Tab stops once in a "To..." group, on its lower tab index; the arrows move to the other button.
+// A command repaints only the history lines it changed, and scrolls by copying what the box shows
+// over plain colours, translucent ones too; what the window then shows is what a repaint of the
+// whole window shows, pixel for pixel, while a line far wider than the box scrolls up through it
+// and after it has gone. The history keeps every character.
+void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("historyFocused");
+    QTest::addColumn<QBrush>("background"); // none: the theme's
+    const QBrush theme;
+    const QBrush translucent(QColor(53, 53, 53, 178)); // as Adwaita's tooltips
+    QLinearGradient gradient(0, 0, 0, 200);
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, QColor(255, 255, 0, 128));
+    QTest::newRow("a line of 5,000 characters") << 5'000 << false << theme;
+    QTest::newRow("a line of 100,000 characters") << 100'000 << false << theme;
+    QTest::newRow("Return in the history, its selection shown") << 5'000 << true << theme;
+    QTest::newRow("a translucent background") << 5'000 << false << translucent;
+    QTest::newRow("Return, a translucent background") << 5'000 << true << translucent;
+    QTest::newRow("a gradient, which a copy would move") << 5'000 << false << QBrush(gradient);
+}
+
+void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
+    QFETCH(int, length);
+    QFETCH(bool, historyFocused);
+    QFETCH(QBrush, background);
+    TextBox* result = box("txtFromDecResult");
+    TextBox* input = box("txtFromDecInput");
+    QWidget* viewport = result->viewport();
+    if (background.style() != Qt::NoBrush) {
+        QPalette colours = result->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            colours.setBrush(group, QPalette::Base, background);
+        result->setPalette(colours);
+    }
+    // What the window's backing store holds where the viewport is, as the window was last painted.
+    auto shown = [&] {
+        const QPoint at = viewport->mapTo(window_.get(), QPoint(0, 0));
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto repainted = [&] {
+        viewport->repaint();
+        return shown();
+    };
+    auto command = [&](const QString& number) {
+        if (historyFocused) {
+            input->setText(number);
+            QTest::keyClick(result, Qt::Key_Return);
+        } else {
+            convert("radioButtonFromDecToBin", number);
+        }
+        // The paint Qt posted, and no other, before the backing store is read.
+        QCoreApplication::processEvents();
+    };
+
+    radio("radioButtonFromDecToBin")->setChecked(true);
+    if (historyFocused)
+        result->setFocus();
+    QString expected;
+    const int linesShown = viewport->height() / result->fontMetrics().lineSpacing();
+    QVERIFY(linesShown > 3 && linesShown < 20);
+    // The long line halfway down: the box shows it as it fills, then scrolls it up and away.
+    for (int value = 1; value < linesShown / 2; ++value) {
+        command(QString::number(value));
+        expected += QString::number(value) + " ----> " + QString::number(value, 2) + "\n";
+    }
+    QString longInput(length - 8, QLatin1Char('0'));
+    longInput.back() = QLatin1Char('1');
+    command(longInput);
+    expected += longInput + " ----> 1\n";
+    for (int value = 100; value < 100 + 2 * linesShown; ++value) {
+        command(QString::number(value));
+        expected += QString::number(value) + " ----> " + QString::number(value, 2) + "\n";
+        const QImage afterCommand = shown();
+        QCOMPARE(afterCommand, repainted());
+    }
+    QVERIFY(result->verticalScrollBar()->value() > linesShown);
+    QCOMPARE(result->textCursor().hasSelection(), historyFocused);
+    QCOMPARE(boxes_, QStringList());
+    QCOMPARE(history(), expected);
+}
+
 void TestForm1::tabMovesThroughEachPageInOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");

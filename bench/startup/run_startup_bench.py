@@ -238,6 +238,9 @@ def report(subjects, results):
               f"ratio {rss / floor_rss:.3f} (goal {MEMORY_GOAL})")
         print(f"{prefix}CPU to first paint: median {cpu:.1f} ms, floor {floor_cpu:.1f} ms, "
               f"ratio {cpu / floor_cpu:.3f}")
+        # The ratios in one line, which bench/goals.py reads.
+        print(f"{label} / floor: start-up {time / floor_time:.3f}, VmRSS {rss / floor_rss:.3f}, "
+              f"CPU to first paint {cpu / floor_cpu:.3f}")
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@ accessibility bus (at-spi-bus-launcher), turns accessibility on as a desktop doe
 reader (org.a11y.Status.IsEnabled), launches the program and reads and drives it through pyatspi
 alone: what the window, its pages and its controls are called, what the "Bit Width" groups say
 after a conversion, what was announced and which events told of it, which part of the history a screen reader is told
-is newly selected, and that edits asked for by a client keep the boxes' rules.
+is newly selected, that edits asked for by a client keep the boxes' rules, that each press is one
+command, that reading by word and sentence at any offset answers, each call within a limit, and
+that the program still answers, and takes keys, after a client's edit of 67 million characters.
 
 Run it inside its own D-Bus session (dbus-run-session), with the system python3 (pyatspi and
 GObject introspection are Debian packages: at-spi2-core, python3-pyatspi).
@@ -34,6 +36,9 @@ INPUTS = ["Decimal input", "Binary input", "Hexadecimal input"]
 DIRECTIONS = [["Binary", "Hexadecimal"], ["Decimal", "Hexadecimal"], ["Decimal", "Binary"]]
 WIDTHS = ["Byte (8bit)", "Word (16bit)", "Dword (32bit)", "Qword (64bit)"]
 HISTORY_TOLD = ("object:text-changed:insert", "History")
+# How long any one call of the test's may wait for the program's answer: one that hangs fails.
+CALL_LIMIT_MS = 5000
+INT_MAX = 2**31 - 1
 # Before Qt 6.8 a screen reader speaks each result as the history's told selection grows.
 SELECTION_TOLD = ("object:text-selection-changed", "History")
 
@@ -104,6 +109,14 @@ def settle(quiet=0.1, timeout=STEP_TIMEOUT):
             last = time.monotonic()
         else:
             time.sleep(0.01)
+
+
+def answered(what, call, *arguments):
+    """The call's answer, as a tuple; a call that has none within CALL_LIMIT_MS fails."""
+    try:
+        return tuple(call(*arguments))
+    except GLib.GError as error:
+        raise Failure(f"{what} had no answer within {CALL_LIMIT_MS} ms: {error.message}")
 
 
 def descendants(accessible):
@@ -344,6 +357,113 @@ class AccessibilityTest(realwindow.RealWindowTest):
         self.ok("over AT-SPI the history's line at, after and before an offset and the word "
                 "after one are the right ones")
 
+    def reading_every_offset(self):
+        """A screen reader reading by word and sentence, in every box, at every offset from -1
+        (the end, by AT-SPI's rule) to past the end: each call answered within CALL_LIMIT_MS,
+        within the text. One that never returns fails here, and leaves the program frozen."""
+        inputs = ["12345", "-101", "FF. 1A."]
+        for page, page_input, number in zip(PAGES, INPUTS, inputs):
+            box = self.find(self.page(page), pyatspi.ROLE_TEXT, page_input)
+            box.queryEditableText().setTextContents(number)
+            wait_for(f"{number!r} in {page_input}", lambda: self.text_of(box) == number)
+        decimal = self.find(self.page(PAGES[0]), pyatspi.ROLE_TEXT, INPUTS[0]).queryText()
+        last_word = answered(f"{INPUTS[0]}: the word at 5", decimal.getTextAtOffset, 5,
+                             pyatspi.TEXT_BOUNDARY_WORD_START)
+        self.check(last_word == ("12345", 0, 5), f"the word at the end of '12345' is {last_word}")
+        boundaries = [pyatspi.TEXT_BOUNDARY_WORD_START, pyatspi.TEXT_BOUNDARY_WORD_END,
+                      pyatspi.TEXT_BOUNDARY_SENTENCE_START, pyatspi.TEXT_BOUNDARY_SENTENCE_END]
+        asked = 0
+        for page in PAGES:
+            for name in (INPUTS[PAGES.index(page)], "History"):
+                text = self.find(self.page(page), pyatspi.ROLE_TEXT, name).queryText()
+                whole = text.getText(0, -1)
+                for offset in range(-1, len(whole) + 2):
+                    for boundary in boundaries:
+                        for call in (text.getTextAtOffset, text.getTextBeforeOffset,
+                                     text.getTextAfterOffset):
+                            where = f"{page}, {name}: {call.__name__}({offset}, {boundary})"
+                            unit, start, end = answered(where, call, offset, boundary)
+                            asked += 1
+                            # Qt tells nothing before the first unit as (-1, 0).
+                            none = unit == "" and start == -1 and end <= 0
+                            self.check(none or (0 <= start <= end <= len(whole)
+                                                and unit == whole[start:end]),
+                                       f"{where}: {(unit, start, end)} in {whole!r}")
+        self.ok(f"{asked} word and sentence calls, at every offset of every box from -1 to past "
+                f"the end, each answered within {CALL_LIMIT_MS} ms, within the text; the word at "
+                f"the end of '12345' is {last_word}")
+
+    def extreme_offsets(self):
+        """Offsets at the ends of int: answered, no overflow (the sanitized build stops at one).
+        A range far beyond the text, which Qt's adaptor asks for offset by offset, gives the
+        text's own characters' box."""
+        history = self.history(PAGES[0]).queryText()
+        length = history.characterCount
+        for offset in (INT_MAX, INT_MAX - 1, -INT_MAX - 1, -2):
+            extents = tuple(history.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS))
+            self.check(extents[2:] == (0, 0), f"character {offset} has extents {extents}")
+            self.check(tuple(history.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_WORD_START))
+                       == ("", -1, -1), f"a word at {offset}")
+        whole = tuple(history.getRangeExtents(0, length, pyatspi.DESKTOP_COORDS))
+        started = time.monotonic()
+        beyond = tuple(history.getRangeExtents(-1_000_000, length + 1_000_000,
+                                               pyatspi.DESKTOP_COORDS))
+        took = time.monotonic() - started
+        self.check(beyond == whole and whole[2] > 0,
+                   f"the range beyond the text has extents {beyond}, the text {whole}")
+        self.ok(f"characters at the ends of int have no extents; the range from -1,000,000 to "
+                f"1,000,000 past the end has the text's {whole}, answered in {took:.3f} s")
+
+    def rapid_presses(self):
+        """Ten inputs each pressed in turn, as a client sends them at once or 50 ms apart: ten
+        commands each, as ten clicks or ten Enters are."""
+        self.do(self.find(self.frame, pyatspi.ROLE_PAGE_TAB, PAGES[0]), "press")
+        page = self.page(PAGES[0])
+        box = self.find(page, pyatspi.ROLE_TEXT, INPUTS[0]).queryEditableText()
+        history = self.history(PAGES[0])
+        convert = self.find(self.frame, pyatspi.ROLE_PUSH_BUTTON, "Convert!")
+        for gap in (0, 0.05):
+            wait_for("the first page", lambda: self.window_state()[0] == [PAGES[0]])
+            self.do(self.find(page, pyatspi.ROLE_RADIO_BUTTON, "Binary"), "toggle", "press")
+            before = self.text_of(history)
+            lines = ""
+            for number in range(10):
+                box.setTextContents(str(number))
+                self.do(convert, "press")
+                lines += f"{number} ----> {number:b}\n"
+                time.sleep(gap)
+            wait_for(f"ten lines, {gap * 1000:.0f} ms apart",
+                     lambda: self.text_of(history) == before + lines, timeout=2)
+            pump_events(0.3)  # Qt's own press clicked 100 ms later
+            self.check(self.text_of(history) == before + lines,
+                       f"{self.text_of(history)[len(before):]!r}, not {lines!r}")
+        self.ok("ten set-text-then-press pairs, at once or 50 ms apart, gave ten history lines "
+                "each time")
+
+    def huge_edit(self, program):
+        """A client's edit of more than libdbus's 63 MiB limit on received messages: the program
+        stores it, answers the next calls, and keys still reach the window."""
+        box = self.find(self.page(PAGES[0]), pyatspi.ROLE_TEXT, INPUTS[0])
+        size = 67_000_000
+        pyatspi.setTimeout(60_000, 60_000)
+        stored = box.queryEditableText().setTextContents("1" * size)
+        pyatspi.setTimeout(CALL_LIMIT_MS, CALL_LIMIT_MS)
+        # pyatspi tells a call without an answer as a length of 0.
+        length = box.queryText().characterCount
+        self.check(stored and length == size, f"after an edit of {size:,} characters, the client "
+                                              f"was told {stored}, and then a length of {length:,}")
+        # Cleared by the client, as laying out so long a line for the caret takes seconds.
+        pyatspi.setTimeout(60_000, 60_000)
+        cleared = box.queryEditableText().setTextContents("")
+        pyatspi.setTimeout(CALL_LIMIT_MS, CALL_LIMIT_MS)
+        self.check(cleared, "the client's clearing was refused")
+        self.d.activate(program.window)
+        self.d.click(program.window, realwindow.DECIMAL_INPUT)
+        self.d.type_text("7")
+        wait_for("the typed 7 in the input", lambda: self.text_of(box) == "7")
+        self.ok(f"after a client's edit of {size:,} characters the program answered the next "
+                f"calls, and keys still reached the window")
+
     def error_box(self):
         """While the input-error box is open, a client can neither edit the window nor run a
         command: what a keyboard or mouse user cannot do behind the box."""
@@ -364,7 +484,7 @@ class AccessibilityTest(realwindow.RealWindowTest):
         box.queryEditableText().setTextContents("255")
         self.do(convert, "press")
         self.other_page_and_direction()
-        pump_events(0.5)  # the button's animated press takes 100 ms
+        pump_events(0.5)  # before Qt's own press clicked, 100 ms later
         self.check(self.text_of(box) == "12z",
                    f"a client changed the input behind the error box: {self.text_of(box)!r}")
         self.check(self.text_of(history) == before,
@@ -419,11 +539,18 @@ class AccessibilityTest(realwindow.RealWindowTest):
         program = self.d.launch("program", [])
         program.window, _ = self.d.wait_for_window(program, "Convert!")
         self.names(program)
+        # Before the test listens for text changes: a client's own libdbus stops reading while it
+        # holds the 67 MB event the edit is told by, and waits for the edit's answer behind it.
+        self.huge_edit(program)
         history, lines = self.width(program)
         lines = self.told_selection(history, lines)
         self.reading(history, lines)
         self.refused_edits(lines)
         self.error_box()
+        pyatspi.setTimeout(CALL_LIMIT_MS, CALL_LIMIT_MS)
+        self.rapid_presses()
+        self.extreme_offsets()
+        self.reading_every_offset()
         # Its accessible objects (before Qt 6.8 the announcement among them) go with the window.
         self.close(program)
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <tuple>
 
 using driver::pages;
@@ -46,12 +48,17 @@ private slots:
     void historyIsReadByUnits_data();
     void historyIsReadByUnits();
     void historyCharactersArePlacedAndFound();
+    void theEndsAreReadAsInAPlainBox_data();
+    void theEndsAreReadAsInAPlainBox();
+    void everyOffsetIsAnsweredInEveryBox();
+    void extremeOffsetsAreAnswered();
     void clientSelectionsStayWithinTheText();
     void scrollingToTextShowsItWithoutMovingTheCaret();
     void anOpenBoxHoldsClientsToo();
     void anOpenBoxHoldsEveryClientAction_data();
     void anOpenBoxHoldsEveryClientAction();
     void qtsOwnButtonsActBehindAnOpenBox();
+    void eachPressIsOneCommand();
 };
 
 void TestAccessible::initTestCase() {
@@ -386,7 +393,8 @@ void TestAccessible::historyIsReadByUnits() {
     QTEST(read, "text");
 }
 
-// Each character's box leads back to it; offsets outside the text are taken to its ends.
+// Each character's box leads back to it; the end has a caret's box, and outside the text there is
+// none, as in Qt's own text boxes.
 void TestAccessible::historyCharactersArePlacedAndFound() {
     convert("radioButtonFromDecToBin", "300");
     convert("radioButtonFromDecToBin", "70000");
@@ -400,13 +408,154 @@ void TestAccessible::historyCharactersArePlacedAndFound() {
         QCOMPARE(text->offsetAtPoint(character.center() - QPoint(character.width() / 4, 0)),
                  offset);
     }
-    QCOMPARE(text->characterRect(-5).topLeft(), text->characterRect(0).topLeft());
-    QCOMPARE(text->characterRect(99).topLeft(), text->characterRect(50).topLeft());
+    QVERIFY(shown.contains(text->characterRect(50).topLeft()));
     QCOMPARE(text->characterRect(50).width(), 0);
+    for (int outside : {-5, -1, 51, 99})
+        QCOMPARE(text->characterRect(outside), QRect());
     int start = -2;
     int end = -2;
     QCOMPARE(text->attributes(25, &start, &end), QString());
     QCOMPARE(std::pair(start, end), std::pair(0, 50));
+}
+
+// At a text's ends, the word or sentence is what Qt's own plain-text box answers, from a caret
+// there; -1 is the end too. Qt's answer for the box hung for good where a word or sentence ends at
+// the end, as after "12345", or no word starts at 0, as in "-12".
+void TestAccessible::theEndsAreReadAsInAPlainBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("boundary");
+    const QString texts[] = {"12345",
+                             "12 45",
+                             "-12",
+                             " 12 ",
+                             "0x1F",
+                             "1. 2.",
+                             "300 ----> 100101100\n",
+                             "1\n2",
+                             QString::fromUtf8("12\xc2\xa0"
+                                               "45")};
+    for (const QString& text : texts) {
+        QTest::addRow("word after %s", qPrintable(text)) << text << int(QAccessible::WordBoundary);
+        QTest::addRow("sentence after %s", qPrintable(text))
+            << text << int(QAccessible::SentenceBoundary);
+    }
+}
+
+void TestAccessible::theEndsAreReadAsInAPlainBox() {
+    QFETCH(QString, text);
+    QFETCH(int, boundary);
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    QPlainTextEdit plain;
+    plain.setPlainText(text);
+    QAccessibleTextInterface* expected = accessible(&plain)->textInterface();
+    QAccessibleInterface* input = accessible(box("txtFromDecInput"));
+    input->setText(QAccessible::Value, text);
+    for (int offset : {-1, 0, int(text.size())}) {
+        int start = -2;
+        int end = -2;
+        const int caret = offset == -1 ? int(text.size()) : offset;
+        const QString unit = expected->textAtOffset(caret, type, &start, &end);
+        int readStart = -2;
+        int readEnd = -2;
+        const QString read =
+            input->textInterface()->textAtOffset(offset, type, &readStart, &readEnd);
+        QCOMPARE(std::tuple(read, readStart, readEnd), std::tuple(unit, start, end));
+    }
+}
+
+// Every offset from before the text to past its end, by every unit, in each box, gets an answer
+// within the text: the text between the offsets answered, or nothing, from -1.
+void TestAccessible::everyOffsetIsAnsweredInEveryBox() {
+    convert("radioButtonFromDecToBin", "300");
+    convert("radioButtonFromDecToHex", "-12345");
+    const QString inputs[] = {"12345", "1. 2. 3", "-9 223 372"};
+    using Read =
+        QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+    const std::pair<const char*, Read> calls[] = {
+        {"at", &QAccessibleTextInterface::textAtOffset},
+        {"before", &QAccessibleTextInterface::textBeforeOffset},
+        {"after", &QAccessibleTextInterface::textAfterOffset}};
+    for (const driver::Page& page : pages) {
+        for (const char* name : {page.input, page.history}) {
+            for (const QString& input : inputs) {
+                box(page.input)->setText(input);
+                QAccessibleTextInterface* text = accessible(box(name))->textInterface();
+                const int length = text->characterCount();
+                for (int boundary = QAccessible::CharBoundary; boundary <= QAccessible::NoBoundary;
+                     ++boundary) {
+                    for (int offset = -1; offset <= length + 1; ++offset) {
+                        for (const auto& [call, read] : calls) {
+                            int start = -2;
+                            int end = -2;
+                            const QString unit = (text->*read)(
+                                offset, QAccessible::TextBoundaryType(boundary), &start, &end);
+                            const QString where = QStringLiteral("%1: %2 %3 by %4")
+                                                      .arg(name, call)
+                                                      .arg(offset)
+                                                      .arg(boundary);
+                            // Qt tells nothing before the first unit as (-1, 0).
+                            const bool none = start == -1 && end <= 0 && unit.isEmpty();
+                            QVERIFY2(none || (0 <= start && start <= end && end <= length &&
+                                              unit == text->text(start, end)),
+                                     qPrintable(where));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Offsets at the ends of int: answered within the text, without overflow (the sanitized build
+// stops at any), and as cheaply as Qt's adaptor needs: it asks for every offset of a range.
+void TestAccessible::extremeOffsetsAreAnswered() {
+    convert("radioButtonFromDecToBin", "300");
+    const int most = std::numeric_limits<int>::max();
+    const int least = std::numeric_limits<int>::min();
+    for (const char* name : {"txtFromDecInput", "txtFromDecResult"}) {
+        box("txtFromDecInput")->setText("12345");
+        QAccessibleTextInterface* text = accessible(box(name))->textInterface();
+        const int length = text->characterCount();
+        const QString whole = text->text(0, length);
+        for (int offset : {most, most - 1, least, least + 1, -2}) {
+            QCOMPARE(text->characterRect(offset), QRect());
+            for (int boundary = QAccessible::CharBoundary; boundary <= QAccessible::NoBoundary;
+                 ++boundary) {
+                const auto type = QAccessible::TextBoundaryType(boundary);
+                int start = -2;
+                int end = -2;
+                QCOMPARE(text->textAtOffset(offset, type, &start, &end), QString());
+                QCOMPARE(std::pair(start, end), std::pair(-1, -1));
+                QCOMPARE(text->textBeforeOffset(offset, type, &start, &end), QString());
+                QCOMPARE(text->textAfterOffset(offset, type, &start, &end), QString());
+            }
+            int start = -2;
+            int end = -2;
+            QCOMPARE(text->attributes(offset, &start, &end), QString());
+            QCOMPARE(std::pair(start, end), std::pair(0, length));
+        }
+        QCOMPARE(text->text(least, most), whole);
+        QCOMPARE(text->text(most, least), whole);
+        text->scrollToSubstring(most, most);
+        text->scrollToSubstring(least, least);
+        // Qt's adaptor's loop for a range (AtSpiAdaptor::getRangeExtents), over a million
+        // offsets each side of the text: the characters' boxes alone.
+        QRect range;
+        for (int i = -1'000'000; i <= length + 1'000'000; ++i)
+            range |= text->characterRect(i);
+        QRect characters;
+        for (int i = 0; i <= length; ++i)
+            characters |= text->characterRect(i);
+        QCOMPARE(range, characters);
+        QVERIFY(!characters.isEmpty());
+    }
+    QAccessibleTextInterface* input = accessible(box("txtFromDecInput"))->textInterface();
+    input->setSelection(0, least, most);
+    QCOMPARE(box("txtFromDecInput")->textCursor().selectedText(), "12345");
+    input->setCursorPosition(most);
+    QCOMPARE(input->cursorPosition(), 5);
+    accessible(box("txtFromDecInput"))->editableTextInterface()->replaceText(least, most, "7");
+    QCOMPARE(box("txtFromDecInput")->Text(), "7");
 }
 
 void TestAccessible::clientSelectionsStayWithinTheText() {
@@ -586,6 +735,30 @@ void TestAccessible::qtsOwnButtonsActBehindAnOpenBox() {
     plain->setChecked(false);
     button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     QVERIFY(plain->isChecked());
+}
+
+// A client's press of "Convert!" is one command, as a click and Enter are: ten inputs each
+// pressed in turn give ten lines. The click comes next in the event queue, before the client's
+// next call, which comes as the press is answered. Qt's own press clicks 100 ms later, and each
+// press within that time puts it off again: one line, for the last input.
+void TestAccessible::eachPressIsOneCommand() {
+    QAccessibleInterface* input = accessible(box("txtFromDecInput"));
+    QAccessibleActionInterface* button = accessible(get("btnConvert"))->actionInterface();
+    QAccessibleActionInterface* direction =
+        accessible(get("radioButtonFromDecToBin"))->actionInterface();
+    QVERIFY(button->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    direction->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(radio("radioButtonFromDecToBin")->isChecked());
+    QString expected;
+    for (int i = 0; i < 10; ++i) {
+        input->setText(QAccessible::Value, QString::number(i));
+        button->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::sendPostedEvents();
+        expected += QStringLiteral("%1 ----> %2\n").arg(i).arg(i, 0, 2);
+    }
+    QCOMPARE(history(), expected);
+    QTest::qWait(300); // as long as Qt's delayed click would take, and more
+    QCOMPARE(history(), expected);
 }
 
 QTEST_MAIN(TestAccessible)

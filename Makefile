@@ -42,9 +42,9 @@ help:
 	@echo 'Variables: JOBS=4 (default: every core), CI=true (the ci build, warnings are errors).'
 	@echo 'More in README.md and docs/.'
 
-# Reproducible builds: the times that the build writes into the programs (rcc's file times, the
-# Windows program's link time) and the packages (their files' times) are the last commit's, unless
-# SOURCE_DATE_EPOCH gives another.
+# Reproducible builds: the times that the build writes into the programs (the Windows program's link
+# time) and the packages (their files' times) are the last commit's, unless SOURCE_DATE_EPOCH gives
+# another.
 SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 ifneq ($(SOURCE_DATE_EPOCH),)
 export SOURCE_DATE_EPOCH

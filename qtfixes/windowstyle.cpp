@@ -2,7 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -10,6 +12,7 @@
 #include <QStyleHints>
 #include <QStyleOption>
 #include <QWidget>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,10 @@
 namespace qtfixes {
 
 namespace {
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+constexpr int fusionGroupBoxTopMargin = 3; // groupBoxTopMargin in qfusionstyle.cpp 6.4
+#endif
 
 // The rectangle a pixel smaller on the right or at the bottom where that side ends inside a
 // device pixel. At 125 % windowsvista scales a frame and rounds it past that side, where it is cut
@@ -65,7 +72,6 @@ void WindowStyle::drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* pa
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // Fusion draws the frame this much lower (qfusionstyle.cpp 6.4; 6.8 does not). Goes with 6.4.
     if (over("fusion")) {
-        constexpr int fusionGroupBoxTopMargin = 3; // groupBoxTopMargin in qfusionstyle.cpp 6.4
         frame.rect.setTop(frame.rect.top() -
                           std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
                                    group.fontMetrics.height()) -
@@ -164,6 +170,9 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         QProxyStyle::drawPrimitive(element, &enabled, painter, widget);
         return;
     }
+    if (element == PE_FrameGroupBox && over("fusion") &&
+        drawFusionGroupFrame(*option, painter, widget))
+        return;
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
     if (element == PE_FrameGroupBox && frame && over("windowsvista")) {
         QStyleOptionFrame inside = *frame;
@@ -194,6 +203,41 @@ void WindowStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         painter->restore();
     }
 #endif
+}
+
+// Fusion draws a group's frame from a picture of Qt's, loaded by QPixmap::load. Its QImageReader
+// first loads every image format plugin (SVG, JPEG, GIF, ICO and the libraries they link) to ask
+// each whether it reads the file (qimagereader.cpp 6.4 to 6.11): at the window's first paint that
+// is 1 ms and some 880 KiB for a PNG that Qt reads itself. Read as the PNG it is, the picture costs
+// neither, and is drawn here as Fusion draws it (qfusionstyle.cpp 6.4 to 6.11). Goes when Qt reads
+// its own pictures without the plugins.
+bool WindowStyle::drawFusionGroupFrame(const QStyleOption& option, QPainter* painter,
+                                       const QWidget* widget) const {
+    if (!fusionGroupFrame_) {
+        QImageReader reader(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
+            "png");
+        reader.setAutoDetectImageFormat(false);
+        fusionGroupFrame_ = QPixmap::fromImage(reader.read());
+    }
+    // A Qt without the picture: Fusion draws whatever it draws instead.
+    if (fusionGroupFrame_->isNull())
+        return false;
+    QRect rect = option.rect;
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Below the caption, unless the group has none (qfusionstyle.cpp 6.4; 6.8 draws it in the
+    // rectangle given). Goes with 6.4.
+    const auto* group = qobject_cast<const QGroupBox*>(widget);
+    const bool uncaptioned = group && !group->isCheckable() && group->title().isEmpty();
+    rect.setTop(rect.top() + fusionGroupBoxTopMargin +
+                (uncaptioned ? 0
+                             : std::max(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight),
+                                        option.fontMetrics.height())));
+#else
+    Q_UNUSED(widget)
+#endif
+    qDrawBorderPixmap(painter, rect, QMargins(6, 6, 6, 6), *fusionGroupFrame_);
+    return true;
 }
 
 // windowsvista clips a text box's frame to its ring moved by the box's device offset rounded, but

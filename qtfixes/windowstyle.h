@@ -1,7 +1,10 @@
 // qtfixes: what the window needs of whatever style draws it, as a proxy over that style.
 #pragma once
 
+#include <QPixmap>
 #include <QProxyStyle>
+
+#include <optional>
 
 class QStyleOptionFrame;
 class QStyleOptionGroupBox;
@@ -11,7 +14,8 @@ namespace qtfixes {
 // The desktop's style (or the one given), changed where the window needs it:
 // - a group's frame line runs through the middle of its caption, as on Windows;
 // - the focus shows from the first focus on, and text boxes keep their frames;
-// - under Qt's Windows styles the checked width shows, and windows11 keeps the tooltip colours.
+// - under Qt's Windows styles the checked width shows, and windows11 keeps the tooltip colours;
+// - under Fusion the window's first paint loads no image format plugin.
 class WindowStyle : public QProxyStyle {
 public:
     explicit WindowStyle(QStyle* style = nullptr);
@@ -40,9 +44,14 @@ private:
                           const QWidget* widget) const;
     void drawGroupFrame(const QStyleOptionGroupBox& group, QPainter* painter,
                         const QWidget* widget) const;
+    bool drawFusionGroupFrame(const QStyleOption& option, QPainter* painter,
+                              const QWidget* widget) const;
     QPixmap drawnApart(const QStyleOptionFrame& frame, const QRect& area, const QPainter* painter,
                        const QWidget* widget) const;
     bool over(const char* style) const;
+
+    // Fusion's picture of a group frame, once it has been read; null where Qt has none.
+    mutable std::optional<QPixmap> fusionGroupFrame_;
 };
 
 } // namespace qtfixes

@@ -6,7 +6,8 @@ arrow pointing down from the one to the other.
 
 The design is held twice, once per kind of image:
 - ICON_32 and ICON_16: pixel art in the 16 colours of the standard Windows palette, one character
-  per pixel. They make the Windows icon and the 16 and 32 pixel PNGs, the same pixels.
+  per pixel. They make the Windows icon, the 16 and 32 pixel PNGs and the pixels that the program
+  compiles in for its window icon, the same pixels.
 - SVG: the scalable picture on ICON_32's grid, installed as is and rendered for the large sizes.
 
     python3 resources/make_icon.py           writes every icon file next to this script
@@ -15,8 +16,8 @@ The design is held twice, once per kind of image:
                                              writes a sheet of every size, real and magnified
 
 Pillow (Debian: python3-pil) writes the PNGs; rsvg-convert (librsvg2-bin) renders the large sizes
-and the sheet. --check compares the files written here (the .ico, the small PNGs and the SVG)
-byte for byte; the test suite checks the large PNGs against the SVG.
+and the sheet. --check compares the files written here (the .ico, the small PNGs, the window icon's
+pixels and the SVG) byte for byte; the test suite checks the large PNGs against the SVG.
 """
 
 import argparse
@@ -227,6 +228,29 @@ def png_file(rows):
     return png.getvalue()
 
 
+def argb(ch):
+    """A pixel as Qt's QImage::Format_ARGB32 holds it: 0xAARRGGBB, transparent as 0."""
+    if ch == TRANSPARENT:
+        return 0
+    red, green, blue = PALETTE[COLOURS[ch]]
+    return 0xFF000000 | red << 16 | green << 8 | blue
+
+
+def window_icon_pixels(pictures):
+    """C++ arrays of the pictures' pixels, row by row, that the window icon compiles in."""
+    parts = [
+        f"// Written by {pathlib.Path(__file__).name} from its design: the window icon's pictures,"
+        " row by row,\n// as QImage::Format_ARGB32 holds a pixel (0xAARRGGBB).\n"
+    ]
+    for rows in sorted(pictures, key=len):
+        size = len(rows)
+        values = [f"0x{argb(ch):08X}," for row in rows for ch in row]
+        lines = [" ".join(values[i : i + 8]) for i in range(0, len(values), 8)]
+        body = "".join(f"    {line}\n" for line in lines)
+        parts.append(f"\nconst quint32 picture{size}[{size} * {size}] = {{\n{body}}};\n")
+    return "".join(parts).encode()
+
+
 def rsvg_convert():
     tool = shutil.which("rsvg-convert")
     if tool is None:
@@ -252,6 +276,7 @@ def own_outputs(here):
     }
     for rows in PICTURES:
         outputs[here / f"radix-convert-{len(rows)}.png"] = png_file(rows)
+    outputs[here / "windowicon-pixels.inc"] = window_icon_pixels(PICTURES)
     return outputs
 
 

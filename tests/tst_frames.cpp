@@ -6,8 +6,11 @@
 #include "windowfixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -17,6 +20,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
+
+#include <memory>
 
 namespace {
 
@@ -80,6 +85,10 @@ private slots:
     void init();
     void cleanup();
 
+    // First: it looks at what the process has loaded since it started.
+    void paintingLoadsNoImagePlugin();
+    void fusionGroupFramesAreFusionsOwn_data();
+    void fusionGroupFramesAreFusionsOwn();
     void groupFramesClearTheirControls_data();
     void groupFramesClearTheirControls();
     void captionsStandInFromTheCorner_data();
@@ -102,6 +111,67 @@ void TestFrames::init() {
 
 void TestFrames::cleanup() {
     closeWindow();
+}
+
+// The window painted under Fusion, every page, has loaded no image format plugin: Qt's own pictures
+// are read without asking each plugin whether it reads them. Linux shows what is loaded in
+// /proc/self/maps.
+void TestFrames::paintingLoadsNoImagePlugin() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("no /proc/self/maps here");
+    const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+    QVERIFY(style);
+    QCOMPARE(style->baseStyle()->name().toLower(), "fusion");
+    auto* tabs = get<QTabWidget>("tabControl1");
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QVERIFY(!window_->grab().isNull());
+    }
+    const QList<QByteArray> loaded = maps.readAll().split('\n');
+    for (const QByteArray& mapping : loaded)
+        QVERIFY2(!mapping.contains("/imageformats/"), mapping.constData());
+}
+
+void TestFrames::fusionGroupFramesAreFusionsOwn_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<qreal>("ratio");
+    for (qreal ratio : {1.0, 1.25, 2.0}) {
+        QTest::addRow("captioned at %g", ratio) << "Bit Width" << false << ratio;
+        QTest::addRow("uncaptioned at %g", ratio) << "" << false << ratio;
+        QTest::addRow("checkable at %g", ratio) << "" << true << ratio;
+    }
+}
+
+// Under Fusion the window's style draws a group's frame itself, from the picture Fusion draws it
+// from: to the pixel as Fusion does, at any scale.
+void TestFrames::fusionGroupFramesAreFusionsOwn() {
+    QFETCH(QString, title);
+    QFETCH(bool, checkable);
+    QFETCH(qreal, ratio);
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    const qtfixes::WindowStyle windowStyle(QStyleFactory::create("Fusion"));
+    QGroupBox group(title);
+    group.setCheckable(checkable);
+    group.resize(192, 80);
+    QStyleOptionFrame frame;
+    frame.initFrom(&group);
+    frame.rect = QRect(0, 6, 192, 74);
+    auto drawnBy = [&](const QStyle& style) {
+        QImage image(QSize(200, 90) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        style.drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, &group);
+        return image;
+    };
+    const QImage own = drawnBy(*fusion);
+    QImage blank(own.size(), own.format());
+    blank.setDevicePixelRatio(ratio);
+    blank.fill(Qt::transparent);
+    QVERIFY2(own != blank, "Fusion drew no frame");
+    QCOMPARE(drawnBy(windowStyle), own);
 }
 
 // In every style a group's frame line runs through its caption and touches none of its controls.

@@ -1,7 +1,9 @@
-// The program icon as Qt reads it: the compiled-in .ico file and the two images in it, the PNGs of
-// the same pictures that the window icon uses, and the theme's set of every size, all drawn from
-// the one scalable design. The committed files are the reference; resources/make_icon.py --check
-// pins them byte for byte to what it draws.
+// The program icon as Qt reads it: the .ico file and the two images in it, the window icon that the
+// program compiles in and the PNGs of the same pictures, and the theme's set of every size, all
+// drawn from the one scalable design. The committed files are the reference;
+// resources/make_icon.py --check pins them byte for byte to what it draws.
+#include "resources/windowicon.h"
+
 #include <QDir>
 #include <QIcon>
 #include <QImage>
@@ -19,13 +21,20 @@
 
 namespace {
 
-const QString icoPath = QStringLiteral(":/icons/radix-convert.ico");
-
 const QRgb clear = qRgba(0, 0, 0, 0);
 
-// The image of the given size in the compiled-in .ico, or a null image.
+// The icon files are installed from the source tree.
+QString themeFile(const QString& name) {
+    return QDir(QStringLiteral(RADIX_RESOURCES_DIR)).filePath(name);
+}
+
+QString icoPath() {
+    return themeFile(QStringLiteral("radix-convert.ico"));
+}
+
+// The image of the given size in the .ico, or a null image.
 QImage icoImage(int size) {
-    QImageReader reader(icoPath);
+    QImageReader reader(icoPath());
     for (int i = 0; i < reader.imageCount(); ++i) {
         if (!reader.jumpToImage(i))
             break;
@@ -43,11 +52,6 @@ QRgb normalised(QRgb pixel) {
 
 QString hex(QRgb pixel) {
     return QStringLiteral("%1").arg(pixel, 8, 16, QLatin1Char('0'));
-}
-
-// The theme icons are installed from the source tree, not compiled in.
-QString themeFile(const QString& name) {
-    return QDir(QStringLiteral(RADIX_RESOURCES_DIR)).filePath(name);
 }
 
 QString themePng(int size) {
@@ -104,8 +108,9 @@ class TestIcon : public QObject {
 private slots:
     void icoFileHoldsBothImages();
     void iconOffersBothSizes();
-    void pngsMatchTheIcoImages_data();
-    void pngsMatchTheIcoImages();
+    void windowIconHasBothSizes();
+    void picturesMatchTheIcoImages_data();
+    void picturesMatchTheIcoImages();
     void themeIconsHaveTheirSizes_data();
     void themeIconsHaveTheirSizes();
     void largeIconsAreTheSvgRendered_data();
@@ -115,7 +120,7 @@ private slots:
 };
 
 void TestIcon::icoFileHoldsBothImages() {
-    QImageReader reader(icoPath);
+    QImageReader reader(icoPath());
     QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
     QCOMPARE(reader.imageCount(), 2);
     QList<QSize> sizes;
@@ -130,36 +135,48 @@ void TestIcon::icoFileHoldsBothImages() {
 }
 
 void TestIcon::iconOffersBothSizes() {
-    const QIcon icon(icoPath);
+    const QIcon icon(icoPath());
     QVERIFY(!icon.isNull());
     const QList<QSize> sizes = icon.availableSizes();
     QVERIFY2(sizes.contains(QSize(16, 16)), qPrintable(QTest::toString(sizes)));
     QVERIFY2(sizes.contains(QSize(32, 32)), qPrintable(QTest::toString(sizes)));
 }
 
-void TestIcon::pngsMatchTheIcoImages_data() {
-    QTest::addColumn<int>("size");
-    QTest::newRow("16") << 16;
-    QTest::newRow("32") << 32;
+void TestIcon::windowIconHasBothSizes() {
+    QList<QSize> sizes = resources::windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32)}));
 }
 
-// The compiled-in PNGs, which the window icon uses and which the theme installs.
-void TestIcon::pngsMatchTheIcoImages() {
+void TestIcon::picturesMatchTheIcoImages_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("windowIcon");
+    for (int size : {16, 32}) {
+        QTest::addRow("%d png", size) << size << false;
+        QTest::addRow("%d window icon", size) << size << true;
+    }
+}
+
+// The window icon's pictures, which the window manager shows, and the PNGs, which the theme
+// installs, have the .ico's pixels.
+void TestIcon::picturesMatchTheIcoImages() {
     QFETCH(int, size);
+    QFETCH(bool, windowIcon);
 
     const QImage ico = icoImage(size);
     QVERIFY(!ico.isNull());
-    QImage png(QStringLiteral(":/icons/radix-convert-%1.png").arg(size));
-    QCOMPARE(png.size(), QSize(size, size));
-    png = png.convertToFormat(QImage::Format_ARGB32);
+    QImage picture =
+        windowIcon ? resources::windowIcon().pixmap(size).toImage() : QImage(themePng(size));
+    QCOMPARE(picture.size(), QSize(size, size));
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
 
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            if (normalised(png.pixel(x, y)) != normalised(ico.pixel(x, y)))
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): png %3, ico %4")
+            if (normalised(picture.pixel(x, y)) != normalised(ico.pixel(x, y)))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3, ico %4")
                                      .arg(x)
                                      .arg(y)
-                                     .arg(hex(png.pixel(x, y)), hex(ico.pixel(x, y)))));
+                                     .arg(hex(picture.pixel(x, y)), hex(ico.pixel(x, y)))));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/radiobutton.h"
 #include "platform/textbox.h"
 #include "qtfixes/accessible.h"
+#include "resources/windowicon.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -25,7 +26,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <map>
 
@@ -94,10 +94,24 @@ TextBox* createTextBox(QWidget* parent, const char* name, int tabIndex,
 const QPalette::ColorGroup colourGroups[] = {QPalette::Active, QPalette::Inactive,
                                              QPalette::Disabled};
 
+// x to the power 2.4 for x in [0, 1], as x² times the fifth root of x², the root by Newton's
+// method from above. std::pow would be the program's one call into libm's pow, whose code and
+// tables add some 240 KiB to the memory the running program holds (glibc 2.36 and 2.41).
+double toThePower2Point4(double x) {
+    const double square = x * x;
+    double root = 1; // no less than the fifth root of anything up to 1
+    while (true) {
+        const double next = (4 * root + square / (root * root * root * root)) / 5;
+        if (next >= root)
+            return square * root;
+        root = next;
+    }
+}
+
 // The relative luminance of a colour, as WCAG 2 defines it: 0 for black, 1 for white.
 double luminance(const QColor& colour) {
     auto linear = [](float channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        return channel <= 0.04045 ? channel / 12.92 : toThePower2Point4((channel + 0.055) / 1.055);
     };
     const QColor rgb = colour.toRgb();
     return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
@@ -440,11 +454,13 @@ void Form1::createControls() {
 // Colours set explicitly would keep an old theme's: a change of theme sets them anew.
 void Form1::applyColours() {
     const QPalette theme = palette();
+    const QPalette historyPalette = historyColours(theme);
     for (TextBox* result : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
-        result->setPalette(historyColours(theme));
+        result->setPalette(historyPalette);
+    const QPalette bitWidths = readableWhenDisabled(theme);
     for (QGroupBox* bitWidth :
          {groupBoxFromDecBitWidth, groupBoxFromBinBitWidth, groupBoxFromHexBitWidth})
-        bitWidth->setPalette(readableWhenDisabled(theme));
+        bitWidth->setPalette(bitWidths);
 }
 
 void Form1::changeEvent(QEvent* event) {
@@ -602,11 +618,7 @@ void Form1::showPageBeside(int step) {
 void Form1::setWindowProperties() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Convert!"));
-    // The .ico's two images as PNGs: decoding the .ico would cost a plugin and some hundred KiB.
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/radix-convert-16.png"));
-    icon.addFile(QStringLiteral(":/icons/radix-convert-32.png"));
-    setWindowIcon(icon);
+    setWindowIcon(resources::windowIcon());
     // No maximise button; on Windows the dialog hint also drops the sizing border.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -8,13 +8,18 @@ For each run, startup_probe (built beside this script) starts one program and re
 exec to its window being mapped and first painted, seen through X events, and its VmRSS once that
 has settled after the first paint; then it closes the window with WM_DELETE_WINDOW. The program
 (BUILD_DIR/app/radix-convert) and the floor (BUILD_DIR/bench/startup/bare_window) run one at a time,
-interleaved, in an order that rotates every round, on one Xvfb server started for the benchmark,
-each run with a fresh, empty XDG_RUNTIME_DIR and otherwise the same small environment. The
+interleaved, in an order that rotates every round, on one Xvfb server and with one D-Bus session
+bus, both started for the benchmark, as a desktop has them; each run with a fresh, empty
+XDG_RUNTIME_DIR and otherwise the same small environment. Without a session bus, Qt's
+accessibility bridge would have plain Qt start one through dbus-launch (the floor) where the
+program does not, which would time that difference, not the window. The
 warm-up rounds (page cache, font cache) are not counted. --also adds more programs to the same
 rounds, e.g. a variant built elsewhere, so that its figures are taken under the same conditions.
 
-Prints median, min and max of each figure and the ratios program/floor of the medians. The exit
-status says only whether every run worked, never whether the targets were met.
+Prints median, min and max of each figure, then for each program a "goal" line per figure: its
+median, the floor's, their ratio and the goal the ratio is held to, e.g.
+    first paint: median 31.0 ms, floor 31.4 ms, ratio 0.987 (goal 1.02)
+The exit status says only whether every run worked, never whether the goals were met.
 """
 
 import argparse
@@ -26,8 +31,9 @@ import subprocess
 import sys
 import tempfile
 
-TIME_TARGET = 1.15
-MEMORY_TARGET = 1.05
+# The goals, as ratios of the program's median to the floor's.
+TIME_GOAL = 1.02
+MEMORY_GOAL = 1.01
 PROBE_TIMEOUT_S = 60  # one run: start, paint, settle and close are each bounded by the probe too
 XVFB_TIMEOUT_S = 10
 SCREEN = "1280x1024x24"
@@ -63,6 +69,21 @@ def start_xvfb():
     return server, ":" + number.decode().strip()
 
 
+def start_session_bus():
+    """Starts a D-Bus session bus and returns it with its address."""
+    if not shutil.which("dbus-daemon"):
+        raise BenchError("dbus-daemon is not installed (Debian package dbus-daemon)")
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    ready, _, _ = select.select([bus.stdout], [], [], XVFB_TIMEOUT_S)
+    address = bus.stdout.readline().strip() if ready else ""
+    if not address:
+        stop(bus)
+        raise BenchError("dbus-daemon did not start a session bus")
+    return bus, address
+
+
 def stop(process):
     if process.poll() is None:
         process.terminate()
@@ -73,9 +94,11 @@ def stop(process):
             process.wait(timeout=5)
 
 
-def base_environment(display):
-    """The one environment every run gets: no desktop session, no inherited Qt settings."""
+def base_environment(display, bus_address):
+    """The one environment every run gets: the benchmark's display and session bus, no inherited
+    desktop or Qt settings."""
     return {
+        "DBUS_SESSION_BUS_ADDRESS": bus_address,
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "HOME": os.environ.get("HOME", "/tmp"),
         "LANG": "C.UTF-8",
@@ -114,8 +137,9 @@ def summary(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("build_dir", nargs="?", default="build/default")
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--warm-up", type=int, default=1)
+    # The runs of a busy machine scatter by some milliseconds; 25 keep the median within about 1 %.
+    parser.add_argument("--runs", type=int, default=25)
+    parser.add_argument("--warm-up", type=int, default=2)
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=PROGRAM")
     options = parser.parse_args()
 
@@ -133,9 +157,11 @@ def main():
             raise BenchError(f"{path} is not built (startup_probe needs libxcb-damage0-dev)")
 
     server, display = start_xvfb()
+    bus = None
     try:
+        bus, bus_address = start_session_bus()
         print_heading(options, display)
-        environment = base_environment(display)
+        environment = base_environment(display, bus_address)
         results = {label: [] for label, _ in subjects}
         for round_number in range(options.warm_up + options.runs):
             # Rotate the order so that no subject always runs first, or right after another.
@@ -145,6 +171,8 @@ def main():
                 if round_number >= options.warm_up:
                     results[label].append(fields)
     finally:
+        if bus:
+            stop(bus)
         stop(server)
 
     report(subjects, results)
@@ -152,8 +180,8 @@ def main():
 
 
 def print_heading(options, display):
-    print(f"Start-up under Xvfb {display} ({SCREEN}): {options.runs} runs of each, interleaved, "
-          f"after {options.warm_up} warm-up round(s)")
+    print(f"Start-up under Xvfb {display} ({SCREEN}) with a session bus: {options.runs} runs of "
+          f"each, interleaved, after {options.warm_up} warm-up round(s)")
     print("paint: exec to the window mapped and first painted (DamageNotify); map: exec to "
           "MapNotify;")
     print("CPU: CPU time the process had used at its first paint (steadier on a busy machine)")
@@ -201,13 +229,18 @@ def report(subjects, results):
     for label, _ in subjects:
         if label == floor_label:
             continue
-        time_ratio = medians[label][0] / floor_time
-        rss_ratio = medians[label][1] / floor_rss
-        cpu_ratio = medians[label][2] / floor_cpu
-        print(f"{label} / floor: start-up {time_ratio:.3f} (target <= {TIME_TARGET}: "
-              f"{'met' if time_ratio <= TIME_TARGET else 'NOT met'}), VmRSS {rss_ratio:.3f} "
-              f"(target <= {MEMORY_TARGET}: {'met' if rss_ratio <= MEMORY_TARGET else 'NOT met'}); "
-              f"CPU to first paint {cpu_ratio:.3f}")
+        time, rss, cpu = medians[label]
+        # The program's own lines bare, as `make bench` shows them; any other under its label.
+        prefix = "" if label == subjects[0][0] else f"[{label}] "
+        print(f"{prefix}first paint: median {time:.1f} ms, floor {floor_time:.1f} ms, "
+              f"ratio {time / floor_time:.3f} (goal {TIME_GOAL})")
+        print(f"{prefix}memory (VmRSS): median {rss:.0f} KiB, floor {floor_rss:.0f} KiB, "
+              f"ratio {rss / floor_rss:.3f} (goal {MEMORY_GOAL})")
+        print(f"{prefix}CPU to first paint: median {cpu:.1f} ms, floor {floor_cpu:.1f} ms, "
+              f"ratio {cpu / floor_cpu:.3f}")
+        # The ratios in one line, which bench/goals.py reads.
+        print(f"{label} / floor: start-up {time / floor_time:.3f}, VmRSS {rss / floor_rss:.3f}, "
+              f"CPU to first paint {cpu / floor_cpu:.3f}")
 
 
 if __name__ == "__main__":

@@ -359,18 +359,19 @@ void TestForm1::aPageShowsTheHistoryAtItsNewestLine() {
     for (int i = 0; i < 40; ++i)
         convert(direction, QString::number(i, 2)); // a number in every radix
     QCoreApplication::processEvents();
-    const QImage commandsPage = box(pages[pageOf(direction)].history)->viewport()->grab().toImage();
+    const TextBox* commandsBox = box(pages[pageOf(direction)].history);
+    const QImage commandsPage = commandsBox->viewport()->grab().toImage();
 
+    // Scrolled as the commands' own box is: Qt 6.11's range reaches a line past its newest line.
     tabs->setCurrentIndex(shown);
     TextBox* history = box(pages[shown].history);
     QVERIFY(history->verticalScrollBar()->value() > 0);
-    QCOMPARE(history->verticalScrollBar()->value(), history->verticalScrollBar()->maximum());
+    QCOMPARE(history->verticalScrollBar()->value(), commandsBox->verticalScrollBar()->value());
     QCOMPARE(history->viewport()->grab().toImage(), commandsPage);
 
     // Its own command then keeps the newest line in view.
     convert(pages[shown].directions[0], "1");
     QCoreApplication::processEvents();
-    QCOMPARE(history->verticalScrollBar()->value(), history->verticalScrollBar()->maximum());
     QVERIFY(history->viewport()->rect().contains(history->cursorRect()));
     QVERIFY(!history->document()->isUndoRedoEnabled());
 }

@@ -344,6 +344,16 @@ void placePage(const Page& page, const platform::DesignUnits& units) {
                               page.history->geometry().bottom() + 1 + units.y(5));
 }
 
+// The newest line at the bottom, as a command leaves its own box: scrolled to its caret, which the
+// history's growth keeps at the end. The scroll range can reach a line further (QPlainTextEdit,
+// Qt 6.11), so the range's end is taken only where the caret is elsewhere.
+void scrollToNewestLine(TextBox* box) {
+    if (box->textCursor().atEnd())
+        box->scrollToCaret();
+    else
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+}
+
 } // namespace
 
 struct Form1::Direction {
@@ -860,7 +870,7 @@ void Form1::followHistoryOnShownPage() {
             continue;
         box->setFollowingDocument(shown);
         if (shown)
-            box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+            scrollToNewestLine(box);
     }
 }
 

@@ -350,14 +350,25 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 // (QWidgetPrivate::scrollRect, Qt 6.4 and 6.8); over a translucent one, as Adwaita's history
 // colours are, it repaints the whole box, and so draws a very long line whole at every command.
 // Over plain colours the copy is what a repaint would draw, so the box counts as opaque while it
-// scrolls.
+// scrolls. Where Qt counts the box as opaque already, it is left as it is: each command scrolls.
 template <typename Scroll> void TextBox::scrollCopyingWhatIsShown(Scroll scroll) {
     QWidget* const shown = viewport();
-    const bool opaque = shown->testAttribute(Qt::WA_OpaquePaintEvent);
-    if (!opaque && drawnOverPlainColours())
-        shown->setAttribute(Qt::WA_OpaquePaintEvent);
+    if (countedOpaqueByQt(shown) || !drawnOverPlainColours()) {
+        scroll();
+        return;
+    }
+    shown->setAttribute(Qt::WA_OpaquePaintEvent);
     scroll();
-    shown->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    shown->setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+// Opaque to Qt: painting all of itself, or filling its background with an opaque brush
+// (QWidgetPrivate::updateIsOpaque, Qt 6.4 to 6.11).
+bool TextBox::countedOpaqueByQt(const QWidget* shown) {
+    if (shown->testAttribute(Qt::WA_OpaquePaintEvent))
+        return true;
+    const QBrush& fill = shown->palette().brush(shown->backgroundRole());
+    return shown->autoFillBackground() && fill.style() != Qt::NoBrush && fill.isOpaque();
 }
 
 // The box's background and every one beneath it, to the window's, are plain colours or none.

@@ -87,6 +87,7 @@ private:
     void repaintFrom(const QTextBlock& changed);
     void selectWholeText();
     template <typename Scroll> void scrollCopyingWhatIsShown(Scroll scroll);
+    static bool countedOpaqueByQt(const QWidget* shown);
     bool drawnOverPlainColours() const;
     void applySelectionColours();
     void noteCaretFollowed();

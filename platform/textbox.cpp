@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -97,10 +98,23 @@ private:
 
 } // namespace
 
+namespace {
+// Every text box, to find those that show a document: a window has a few.
+std::vector<TextBox*>& everyTextBox() {
+    static std::vector<TextBox*> boxes;
+    return boxes;
+}
+} // namespace
+
 TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
+    everyTextBox().push_back(this);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextBox::selectionChangedByUser);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextBox::selectionChangedByUser);
+}
+
+TextBox::~TextBox() {
+    std::erase(everyTextBox(), this);
 }
 
 QString TextBox::Text() const {
@@ -138,8 +152,11 @@ void TextBox::appendText(const QString& text) {
 // that ends in the last block gets the narrow repaint. Each repaint shapes and draws every shown
 // line whole, however little of it is in view (QTextLine::draw), so one very long line made every
 // later command cost as much as drawing it. So the layout's notices are held while the text goes
-// in, and the boxes then told what Qt's narrow repaint tells them: the document's size, and the
-// blocks that changed. It can go when Qt repaints only the blocks an edit touched.
+// in, and the boxes then told the document's size, and each box that follows the document repaints
+// from the first block that changed down. Qt's own notice of a changed block would find that
+// block's place line by line from the top of the box, once for each block that changed
+// (QPlainTextEditControl::blockBoundingRect): the most of a command's work. It can go when Qt
+// repaints only the blocks an edit touched.
 void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text) {
     QTextDocument* const shown = document();
     QAbstractTextDocumentLayout* const layout = shown->documentLayout();
@@ -156,9 +173,30 @@ void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& te
         Q_EMIT layout->update();
         return;
     }
-    for (QTextBlock block = shown->findBlockByNumber(firstChanged); block.isValid();
-         block = block.next())
-        Q_EMIT layout->updateBlock(block);
+    const QTextBlock changed = shown->findBlockByNumber(firstChanged);
+    for (TextBox* box : everyTextBox())
+        if (box->document() == shown && box->following_)
+            box->repaintFrom(changed);
+}
+
+// Repaints what the box shows from the top of the block down, as Qt's notices of that block and
+// every later one would (QPlainTextEditPrivate::_q_repaintContents): the text appended ends the
+// document. The block's place is found as the box paints, from its first shown line down.
+void TextBox::repaintFrom(const QTextBlock& changed) {
+    QWidget* const shown = viewport();
+    QRect below = shown->rect();
+    QTextBlock block = firstVisibleBlock();
+    if (block.blockNumber() <= changed.blockNumber()) {
+        const QAbstractTextDocumentLayout* const layout = document()->documentLayout();
+        qreal top = contentOffset().y();
+        for (; block.isValid() && block != changed && top < below.bottom(); block = block.next())
+            top += layout->blockBoundingRect(block).height();
+        below.setTop(int(top) - 1); // a pixel above the block, as Qt's notice covers
+    }
+    if (below.isEmpty())
+        return;
+    shown->update(below);
+    Q_EMIT updateRequest(below, 0);
 }
 
 void TextBox::selectAllByProgram() {
@@ -312,14 +350,25 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 // (QWidgetPrivate::scrollRect, Qt 6.4 and 6.8); over a translucent one, as Adwaita's history
 // colours are, it repaints the whole box, and so draws a very long line whole at every command.
 // Over plain colours the copy is what a repaint would draw, so the box counts as opaque while it
-// scrolls.
+// scrolls. Where Qt counts the box as opaque already, it is left as it is: each command scrolls.
 template <typename Scroll> void TextBox::scrollCopyingWhatIsShown(Scroll scroll) {
     QWidget* const shown = viewport();
-    const bool opaque = shown->testAttribute(Qt::WA_OpaquePaintEvent);
-    if (!opaque && drawnOverPlainColours())
-        shown->setAttribute(Qt::WA_OpaquePaintEvent);
+    if (countedOpaqueByQt(shown) || !drawnOverPlainColours()) {
+        scroll();
+        return;
+    }
+    shown->setAttribute(Qt::WA_OpaquePaintEvent);
     scroll();
-    shown->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    shown->setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+// Opaque to Qt: painting all of itself, or filling its background with an opaque brush
+// (QWidgetPrivate::updateIsOpaque, Qt 6.4 to 6.11).
+bool TextBox::countedOpaqueByQt(const QWidget* shown) {
+    if (shown->testAttribute(Qt::WA_OpaquePaintEvent))
+        return true;
+    const QBrush& fill = shown->palette().brush(shown->backgroundRole());
+    return shown->autoFillBackground() && fill.style() != Qt::NoBrush && fill.isOpaque();
 }
 
 // The box's background and every one beneath it, to the window's, are plain colours or none.

@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <utility>
@@ -17,6 +18,7 @@ class TextBox : public QPlainTextEdit {
 
 public:
     explicit TextBox(QWidget* parent = nullptr);
+    ~TextBox() override;
 
     // The whole text, lines separated by Environment::NewLine, every character as stored.
     QString Text() const;
@@ -82,8 +84,10 @@ protected:
 private:
     QString cased(const QString& text) const;
     void insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text);
+    void repaintFrom(const QTextBlock& changed);
     void selectWholeText();
     template <typename Scroll> void scrollCopyingWhatIsShown(Scroll scroll);
+    static bool countedOpaqueByQt(const QWidget* shown);
     bool drawnOverPlainColours() const;
     void applySelectionColours();
     void noteCaretFollowed();

@@ -82,6 +82,7 @@ private slots:
     void aCopyStaysAsTheHistoryGrows();
     void historyAfterALongLineShowsWhatAFullRepaintShows_data();
     void historyAfterALongLineShowsWhatAFullRepaintShows();
+    void aCommandOfAHiddenPageShowsInTheShownBox();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
     void focusIsMarkedFromTheStart();
@@ -763,6 +764,30 @@ void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
     QCOMPARE(result->textCursor().hasSelection(), historyFocused);
     QCOMPARE(boxes_, QStringList());
     QCOMPARE(history(), expected);
+}
+
+// A direction out of sight, as an assistive client may check it: its command adds the line to the
+// box in sight, which shows it at once as a repaint of the whole box would.
+void TestForm1::aCommandOfAHiddenPageShowsInTheShownBox() {
+    get<QTabWidget>("tabControl1")->setCurrentIndex(0);
+    QWidget* viewport = box("txtFromDecResult")->viewport();
+    auto shown = [&] {
+        const QPoint at = viewport->mapTo(window_.get(), QPoint(0, 0));
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    };
+    const int linesShown = viewport->height() / viewport->fontMetrics().lineSpacing();
+    radio("radioButtonFromHexToDec")->setChecked(true);
+    for (int value = 1; value <= linesShown + 2; ++value) {
+        box("txtFromHexInput")->setText(QString::number(value, 16));
+        get<QPushButton>("btnConvert")->click();
+        QCoreApplication::processEvents();
+        const QImage afterCommand = shown();
+        viewport->repaint();
+        QCOMPARE(afterCommand, shown());
+    }
+    QVERIFY(history().endsWith(QString::number(linesShown + 2) + "\n"));
 }
 
 void TestForm1::tabMovesThroughEachPageInOrder_data() {

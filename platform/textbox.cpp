@@ -161,7 +161,10 @@ void TextBox::appendText(const QString& text) {
 void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text) {
     QTextDocument* const shown = document();
     QAbstractTextDocumentLayout* const layout = shown->documentLayout();
-    const int firstChanged = at.blockNumber();
+    // The block the text goes into stays that block as lines go in after it, each a block of its
+    // own (QTextDocumentPrivate::insert_block, Qt 6.4 to 6.11): taken from the cursor, where
+    // counting blocks to it and back would cost more.
+    const QTextBlock changed = at.block();
     const int blocksBefore = shown->blockCount();
     {
         const QSignalBlocker held(layout);
@@ -174,7 +177,6 @@ void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& te
         Q_EMIT layout->update();
         return;
     }
-    const QTextBlock changed = shown->findBlockByNumber(firstChanged);
     for (TextBox* box : everyTextBox())
         if (box->document() == shown && box->following_)
             box->repaintFrom(changed);

@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <vector>
@@ -160,7 +161,10 @@ void TextBox::appendText(const QString& text) {
 void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& text) {
     QTextDocument* const shown = document();
     QAbstractTextDocumentLayout* const layout = shown->documentLayout();
-    const int firstChanged = at.blockNumber();
+    // The block the text goes into stays that block as lines go in after it, each a block of its
+    // own (QTextDocumentPrivate::insert_block, Qt 6.4 to 6.11): taken from the cursor, where
+    // counting blocks to it and back would cost more.
+    const QTextBlock changed = at.block();
     const int blocksBefore = shown->blockCount();
     {
         const QSignalBlocker held(layout);
@@ -173,11 +177,23 @@ void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& te
         Q_EMIT layout->update();
         return;
     }
-    const QTextBlock changed = shown->findBlockByNumber(firstChanged);
     for (TextBox* box : everyTextBox())
         if (box->document() == shown && box->following_)
             box->repaintFrom(changed);
 }
+
+namespace {
+// The height of a block that another follows, as QPlainTextDocumentLayout::blockBoundingRect gives
+// it (Qt 6.4 to 6.11): the bottom of its laid-out lines, nothing for a hidden block. Read from its
+// lines directly, without the width and margins that the layout works out beside it; a block not
+// laid out yet is left to the layout.
+qreal heightOfFollowedBlock(const QAbstractTextDocumentLayout* layout, const QTextBlock& block) {
+    const QTextLayout* const lines = block.layout();
+    if (lines->lineCount() == 0)
+        return layout->blockBoundingRect(block).height();
+    return block.isVisible() ? lines->boundingRect().bottom() : 0;
+}
+} // namespace
 
 // Repaints what the box shows from the top of the block down, as Qt's notices of that block and
 // every later one would (QPlainTextEditPrivate::_q_repaintContents): the text appended ends the
@@ -189,8 +205,9 @@ void TextBox::repaintFrom(const QTextBlock& changed) {
     if (block.blockNumber() <= changed.blockNumber()) {
         const QAbstractTextDocumentLayout* const layout = document()->documentLayout();
         qreal top = contentOffset().y();
+        // Every block above the changed one has another after it.
         for (; block.isValid() && block != changed && top < below.bottom(); block = block.next())
-            top += layout->blockBoundingRect(block).height();
+            top += heightOfFollowedBlock(layout, block);
         below.setTop(int(top) - 1); // a pixel above the block, as Qt's notice covers
     }
     if (below.isEmpty())
@@ -549,8 +566,20 @@ QMimeData* TextBox::createMimeDataFromSelection() const {
     return copy;
 }
 
+namespace {
+// Among ASCII characters only a to z have capitals. QString::toUpper looks up every character's
+// case mapping, which made a good part of a command's own work for the history's lines.
+bool isAsciiWithoutSmallLetters(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar character) {
+        return character.unicode() < 0x80 && !(character >= u'a' && character <= u'z');
+    });
+}
+} // namespace
+
 QString TextBox::cased(const QString& text) const {
-    return upperCase_ ? text.toUpper() : text;
+    if (!upperCase_ || isAsciiWithoutSmallLetters(text))
+        return text;
+    return text.toUpper();
 }
 
 } // namespace platform

@@ -198,9 +198,24 @@ int bitWidthOf(qint64 value) {
     return 64;
 }
 
-// A history line worded for a listener: Orca reads the arrow as "4 - characters>".
+// A history line worded for a listener: Orca reads the arrow as "4 - characters>". Made in one
+// allocation; the radix's caption, ASCII, is lowered letter by letter, where QString::toLower
+// looks up every character's case mapping.
 QString resultSpoken(const QString& input, const QString& output, const QString& target) {
-    return input + QLatin1String(" is ") + output + QLatin1String(" in ") + target.toLower();
+    const QLatin1String is(" is ");
+    const QLatin1String in(" in ");
+    QString spoken;
+    spoken.reserve(input.size() + is.size() + output.size() + in.size() + target.size());
+    spoken.append(input).append(is).append(output).append(in);
+    const bool ascii = std::all_of(target.begin(), target.end(),
+                                   [](QChar character) { return character.unicode() < 0x80; });
+    if (!ascii)
+        return spoken + target.toLower();
+    for (const QChar character : target)
+        spoken.append(character >= u'A' && character <= u'Z'
+                          ? QChar(character.unicode() - u'A' + u'a')
+                          : character);
+    return spoken;
 }
 QString noResultSpoken(const QString& input) {
     return QStringLiteral("No result for ") +
@@ -803,9 +818,13 @@ Conversion::ReportInputError Form1::inputErrorBox() {
     return [this](const QString& message) { platform::reportInputError(message, this); };
 }
 
+// The line is made in one allocation, where each + would make a string of its own.
 void Form1::display(const QString& input, const QString& output, TextBox* destination) {
-    destination->appendText(input + QStringLiteral(" ----> ") + output +
-                            platform::Environment::NewLine);
+    const QLatin1String arrow(" ----> ");
+    QString line;
+    line.reserve(input.size() + arrow.size() + output.size() + 1);
+    line.append(input).append(arrow).append(output).append(platform::Environment::NewLine);
+    destination->appendText(line);
 }
 
 void Form1::focusBottom(TextBox* txtBox) {

@@ -94,9 +94,12 @@ def stop(process):
             process.wait(timeout=5)
 
 
-def base_environment(display, bus_address):
-    """The one environment every run gets: the benchmark's display and session bus, no inherited
-    desktop or Qt settings."""
+def base_environment(display, bus_address=None):
+    """The one environment every run gets: the benchmark's display and session bus (by default
+    the one this script runs in, as under dbus-run-session), no inherited desktop or Qt
+    settings."""
+    if bus_address is None:
+        bus_address = os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")
     return {
         "DBUS_SESSION_BUS_ADDRESS": bus_address,
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),

@@ -11,10 +11,9 @@
 // the windows behaved, never how fast they were. bench/run_history_bench.py runs it offscreen,
 // under Xvfb, and under Xvfb with an AT-SPI listener, and prints the three side by side.
 
+#include "bench/historylines.h"
 #include "bench/startup/bare_window.h"
-#include "conversion/conversion.h"
 #include "platform/inputerror.h"
-#include "platform/newline.h"
 #include "platform/textbox.h"
 #include "window/form1.h"
 
@@ -50,9 +49,8 @@ constexpr double kWorkGoal = 1.10;
 constexpr std::array<int, 2> kWorkGoalLengths{0, 20'000};
 constexpr int kWarmUpCommands = 20;
 constexpr int kTimedCommands = 400;
-// 65536 and up, below 2^32 for every line: the width never changes.
-constexpr qint64 kFirstValue = 65'536;
-constexpr qint64 kStep = 7'919;
+using bench::kFirstValue;
+using bench::kStep;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "bench_history: %s\n", what);
@@ -64,14 +62,6 @@ template <typename T> T* child(QWidget& window, const char* name) {
     if (!found)
         fail(name);
     return found;
-}
-
-// The line a Decimal to Binary command adds, as Form1::display writes it.
-QString lineFor(qint64 value) {
-    const QString input = QString::number(value);
-    const QString output =
-        Conversion::decimal2Binary(input, [](const QString&) { fail("conversion failed"); });
-    return input + QStringLiteral(" ----> ") + output + platform::Environment::NewLine;
 }
 
 // The resident set of this process in bytes, from /proc/self/status; -1 where there is none.
@@ -216,7 +206,7 @@ protected:
         input_->setPlainText(text);
     }
     void command(qint64 value) override {
-        append(lineFor(value));
+        append(bench::historyLine(value));
         history_->ensureCursorVisible();
     }
 
@@ -230,13 +220,6 @@ private:
 
     QPlainTextEdit* input_;
 };
-
-QString linesFor(qint64 first, int count) {
-    QString lines;
-    for (int i = 0; i < count; ++i)
-        lines += lineFor(kFirstValue + (first + i) * kStep);
-    return lines;
-}
 
 void showAndWait(QWidget& window, const QPoint& at) {
     window.move(at);
@@ -303,7 +286,7 @@ int main(int argc, char** argv) {
     for (int length : kLengths) {
         const int more = length - program.lines();
         if (more > 0) {
-            const QString lines = linesFor(next, more);
+            const QString lines = bench::historyLines(next, more);
             program.grow(lines);
             QCoreApplication::processEvents();
             rssFull = residentBytes();

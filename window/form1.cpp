@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStringBuilder>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -198,24 +199,10 @@ int bitWidthOf(qint64 value) {
     return 64;
 }
 
-// A history line worded for a listener: Orca reads the arrow as "4 - characters>". Made in one
-// allocation; the radix's caption, ASCII, is lowered letter by letter, where QString::toLower
-// looks up every character's case mapping.
+// A history line worded for a listener: Orca reads the arrow as "4 - characters>". Built by
+// QStringBuilder, in one allocation.
 QString resultSpoken(const QString& input, const QString& output, const QString& target) {
-    const QLatin1String is(" is ");
-    const QLatin1String in(" in ");
-    QString spoken;
-    spoken.reserve(input.size() + is.size() + output.size() + in.size() + target.size());
-    spoken.append(input).append(is).append(output).append(in);
-    const bool ascii = std::all_of(target.begin(), target.end(),
-                                   [](QChar character) { return character.unicode() < 0x80; });
-    if (!ascii)
-        return spoken + target.toLower();
-    for (const QChar character : target)
-        spoken.append(character >= u'A' && character <= u'Z'
-                          ? QChar(character.unicode() - u'A' + u'a')
-                          : character);
-    return spoken;
+    return input % QLatin1String(" is ") % output % QLatin1String(" in ") % target.toLower();
 }
 QString noResultSpoken(const QString& input) {
     return QStringLiteral("No result for ") +
@@ -818,13 +805,10 @@ Conversion::ReportInputError Form1::inputErrorBox() {
     return [this](const QString& message) { platform::reportInputError(message, this); };
 }
 
-// The line is made in one allocation, where each + would make a string of its own.
+// QStringBuilder makes the line in one allocation, where each + would make a string of its own.
 void Form1::display(const QString& input, const QString& output, TextBox* destination) {
-    const QLatin1String arrow(" ----> ");
-    QString line;
-    line.reserve(input.size() + arrow.size() + output.size() + 1);
-    line.append(input).append(arrow).append(output).append(platform::Environment::NewLine);
-    destination->appendText(line);
+    destination->appendText(input % QLatin1String(" ----> ") % output %
+                            platform::Environment::NewLine);
 }
 
 void Form1::focusBottom(TextBox* txtBox) {

@@ -758,42 +758,48 @@ void Form1::btnConvert_Click() {
     TextBox* source = this->*direction->history;
     const QString input = (this->*direction->input)->Text();
     const QRadioButton* widthBefore = shownWidth();
-    QString spoken;
-    if (!findBitWidth(input)) {
+    const bool converts = !findBitWidth(input);
+    if (converts) {
         bool failed = false;
         const QString output = direction->routine(input, [&](const QString& message) {
             failed = true;
             inputErrorBox()(message);
         });
         display(input, output, source);
-        spoken = failed ? noResultSpoken(input)
-                        : resultSpoken(input, output, (this->*direction->button)->text());
+        newestLine = {input, output, this->*direction->button, failed};
     }
     // The three boxes share the document: only the source box is brought to its end.
     focusBottom(source);
-    if (!spoken.isEmpty()) {
-        newestLineSpoken = spoken;
-        announceResult(spoken, widthBefore);
-    }
+    if (converts)
+        announceResult(widthBefore);
+}
+
+QString Form1::spokenNewestLine() const {
+    if (!newestLine.direction)
+        return {};
+    return newestLine.failed
+               ? noResultSpoken(newestLine.input)
+               : resultSpoken(newestLine.input, newestLine.output, newestLine.direction->text());
 }
 
 // A history box taking the focus is described by its newest line: a screen reader says it with
 // the box, where reading the whole history would take long. Set as the focus arrives, before Qt
 // tells clients of it, so that a line added while the box has the focus is not said twice.
 void Form1::describeNewestLine(QObject* focused) const {
-    for (TextBox* box : {txtFromDecResult, txtFromBinResult, txtFromHexResult})
-        if (focused == box && box->accessibleDescription() != newestLineSpoken)
-            box->setAccessibleDescription(newestLineSpoken);
+    for (TextBox* box : {txtFromDecResult, txtFromBinResult, txtFromHexResult}) {
+        if (focused != box)
+            continue;
+        if (const QString spoken = spokenNewestLine(); box->accessibleDescription() != spoken)
+            box->setAccessibleDescription(spoken);
+    }
 }
 
 // Tells screen readers the new line, then the width if it changed. Before Qt 6.8 Orca reads the
 // line as the text by which the history's selection grew. Orca 48 reads no box that lacks the
 // focus, so from Qt 6.8 the line is announced instead.
-void Form1::announceResult(const QString& spoken, const QRadioButton* widthBefore) {
+void Form1::announceResult(const QRadioButton* widthBefore) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    qtfixes::announce(this, spoken);
-#else
-    Q_UNUSED(spoken)
+    qtfixes::announce(this, spokenNewestLine());
 #endif
     if (const QRadioButton* width = shownWidth(); width != widthBefore)
         qtfixes::announce(this,

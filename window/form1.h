@@ -67,7 +67,8 @@ private:
     WidthIndicators widthIndicators() const;
     void showBitWidth(int bits);
     const QRadioButton* shownWidth() const;
-    void announceResult(const QString& spoken, const QRadioButton* widthBefore);
+    void announceResult(const QRadioButton* widthBefore);
+    QString spokenNewestLine() const;
     void describeNewestLine(QObject* focused) const;
 
     QTabWidget* tabControl1 = nullptr;
@@ -108,8 +109,14 @@ private:
 
     // The one history that all three history boxes show: a line added once is in all three.
     QTextDocument* history = nullptr;
-    // The history's newest line as a listener hears it; empty before the first conversion.
-    QString newestLineSpoken;
+    // The history's newest line, kept in its parts: it is worded for a listener only when one may
+    // hear it (spokenNewestLine). No direction before the first conversion.
+    struct NewestLine {
+        QString input;
+        QString output;
+        const QRadioButton* direction = nullptr;
+        bool failed = false;
+    } newestLine;
     // The width the indicators show, in bits; 0 before the first width check, which alone sets
     // them. Each command reads it, and sets the indicators only when it changes.
     int shownBits = 0;

@@ -100,8 +100,9 @@ private:
 } // namespace
 
 namespace {
-// Every text box, to find those that show a document: a window has a few.
-std::vector<TextBox*>& everyTextBox() {
+// The boxes that show a document with others (showSharedDocument), to find those that show one:
+// a window has a few.
+std::vector<TextBox*>& sharingBoxes() {
     static std::vector<TextBox*> boxes;
     return boxes;
 }
@@ -109,13 +110,12 @@ std::vector<TextBox*>& everyTextBox() {
 
 TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
-    everyTextBox().push_back(this);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextBox::selectionChangedByUser);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextBox::selectionChangedByUser);
 }
 
 TextBox::~TextBox() {
-    std::erase(everyTextBox(), this);
+    std::erase(sharingBoxes(), this);
 }
 
 QString TextBox::Text() const {
@@ -177,8 +177,15 @@ void TextBox::insertRepaintingOnlyWhatChanged(QTextCursor& at, const QString& te
         Q_EMIT layout->update();
         return;
     }
-    for (TextBox* box : everyTextBox())
-        if (box->document() == shown && box->following_)
+    // A box of its own document alone shows it: only boxes that share one are looked into, each
+    // read from memory anew at a command.
+    if (!layoutKeeper_) {
+        if (following_)
+            repaintFrom(changed);
+        return;
+    }
+    for (TextBox* box : sharingBoxes())
+        if (box->following_ && box->document() == shown)
             box->repaintFrom(changed);
 }
 
@@ -456,6 +463,8 @@ void TextBox::showSharedDocument(QTextDocument* shared) {
     auto* keeper =
         qobject_cast<QPlainTextEdit*>(shared->property(layoutKeeperProperty).value<QObject*>());
     layoutKeeper_ = keeper ? keeper : newLayoutKeeper(shared);
+    if (std::find(sharingBoxes().begin(), sharingBoxes().end(), this) == sharingBoxes().end())
+        sharingBoxes().push_back(this);
     setDocument(shared);
 }
 

@@ -166,9 +166,23 @@ void sendAnnouncement(QWidget* window, const QString& message) {
 #else
 using TopLevelAccessible = WindowAccessible;
 
-// Sent even when no screen reader listens: Qt's bridges then drop it, and a test's update
-// handler still hears it.
+// Qt hands every event to an installed update handler, even while no client listens, and its
+// bridges drop the rest then (QAccessible::updateAccessibility, 6.8 to 6.11). Qt keeps the handler
+// to itself: installing one hands back the one before.
+bool heardByUpdateHandler() {
+    const QAccessible::UpdateHandler installed = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(installed);
+    return installed != nullptr;
+}
+
+bool isHeard() {
+    return QAccessible::isActive() || heardByUpdateHandler();
+}
+
+// Sent only where it is heard. Qt finds the window's interface for the event first, heard or not.
 void sendAnnouncement(QWidget* window, const QString& message) {
+    if (!isHeard())
+        return;
     QAccessibleAnnouncementEvent event(window, message);
     QAccessible::updateAccessibility(&event);
 }
@@ -862,6 +876,14 @@ bool isHeldByModalBox(const QWidget* widget) {
 
 void announce(QWidget* window, const QString& message) {
     sendAnnouncement(window, message);
+}
+
+bool announcementsHeard() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    return isHeard();
+#else
+    return true; // the notification keeps the message for a client that comes later
+#endif
 }
 
 void tellAsChoiceGroup(QWidget* group) {

@@ -28,5 +28,8 @@ bool isHeldByModalBox(const QWidget* widget);
 // Has screen readers speak the message now, wherever the focus is, as a polite web live region
 // would. The window must be a top-level plain widget.
 void announce(QWidget* window, const QString& message);
+// Whether an announcement made now reaches anything: a screen reader, or a test's update handler.
+// Where it does not, announce() does nothing, and the message need not be worded.
+bool announcementsHeard();
 
 } // namespace qtfixes

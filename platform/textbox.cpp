@@ -226,7 +226,9 @@ void TextBox::repaintFrom(const QTextBlock& changed) {
 void TextBox::selectAllByProgram() {
     const QScopedValueRollback changing(changingSelection_, true);
     selectionByProgram_ = true;
-    if (hasFocus()) {
+    // The focus widget itself: hasFocus() would walk up to the window, for a focus proxy that
+    // these boxes do not have.
+    if (QApplication::focusWidget() == this) {
         selectWholeText();
         noteCaretFollowed();
         return;
@@ -346,11 +348,16 @@ void TextBox::applySelectionColours() {
 bool TextBox::event(QEvent* event) {
     const bool handled = QPlainTextEdit::event(event);
     switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::StyleChange:
+        opaqueWhileScrolling_.reset();
+        break;
     case QEvent::Show:
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::EnabledChange:
     case QEvent::PaletteChange:
+        opaqueWhileScrolling_.reset();
         // A palette change that the box's own selection colours made needs nothing more.
         if (hideSelection_ && !applyingSelectionColours_)
             applySelectionColours();
@@ -375,9 +382,15 @@ void TextBox::focusInEvent(QFocusEvent* event) {
 // colours are, it repaints the whole box, and so draws a very long line whole at every command.
 // Over plain colours the copy is what a repaint would draw, so the box counts as opaque while it
 // scrolls. Where Qt counts the box as opaque already, it is left as it is: each command scrolls.
+// Which it is, is worked out again only after a change that may change it. Working it out reads
+// the palette of every widget up to the window, and each read asks whether the window is active,
+// a walk up to it again (QWidget::palette, Qt 6.4 to 6.11): widgets that a command, each time,
+// would read from memory anew.
 template <typename Scroll> void TextBox::scrollCopyingWhatIsShown(Scroll scroll) {
     QWidget* const shown = viewport();
-    if (countedOpaqueByQt(shown) || !drawnOverPlainColours()) {
+    if (!opaqueWhileScrolling_)
+        opaqueWhileScrolling_ = !countedOpaqueByQt(shown) && drawnOverPlainColours();
+    if (!*opaqueWhileScrolling_) {
         scroll();
         return;
     }

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -106,6 +107,8 @@ private:
     // The view of a shared document that lays it out for every box (showSharedDocument).
     QPointer<QPlainTextEdit> layoutKeeper_;
     bool following_ = true;
+    // Whether the box counts as opaque while it scrolls; unknown until it next scrolls.
+    std::optional<bool> opaqueWhileScrolling_;
     // While the box does not follow: its anchor and caret as the box itself last set or saw them.
     std::pair<int, int> caretFollowed_{0, 0};
 };

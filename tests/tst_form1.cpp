@@ -685,37 +685,46 @@ void TestForm1::aCopyStaysAsTheHistoryGrows() {
 // A command repaints only the history lines it changed, and scrolls by copying what the box shows
 // over plain colours, translucent ones too; what the window then shows is what a repaint of the
 // whole window shows, pixel for pixel, while a line far wider than the box scrolls up through it
-// and after it has gone. The history keeps every character.
+// and after it has gone, and after its colours change while it scrolls. The history keeps every
+// character.
 void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows_data() {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("historyFocused");
-    QTest::addColumn<QBrush>("background"); // none: the theme's
+    QTest::addColumn<QBrush>("background");      // none: the theme's
+    QTest::addColumn<QBrush>("laterBackground"); // set while it scrolls; none: no change
     const QBrush theme;
     const QBrush translucent(QColor(53, 53, 53, 178)); // as Adwaita's tooltips
     QLinearGradient gradient(0, 0, 0, 200);
     gradient.setColorAt(0, Qt::white);
     gradient.setColorAt(1, QColor(255, 255, 0, 128));
-    QTest::newRow("a line of 5,000 characters") << 5'000 << false << theme;
-    QTest::newRow("a line of 100,000 characters") << 100'000 << false << theme;
-    QTest::newRow("Return in the history, its selection shown") << 5'000 << true << theme;
-    QTest::newRow("a translucent background") << 5'000 << false << translucent;
-    QTest::newRow("Return, a translucent background") << 5'000 << true << translucent;
-    QTest::newRow("a gradient, which a copy would move") << 5'000 << false << QBrush(gradient);
+    QTest::newRow("a line of 5,000 characters") << 5'000 << false << theme << theme;
+    QTest::newRow("a line of 100,000 characters") << 100'000 << false << theme << theme;
+    QTest::newRow("Return in the history, its selection shown") << 5'000 << true << theme << theme;
+    QTest::newRow("a translucent background") << 5'000 << false << translucent << theme;
+    QTest::newRow("Return, a translucent background") << 5'000 << true << translucent << theme;
+    QTest::newRow("a gradient, which a copy would move")
+        << 5'000 << false << QBrush(gradient) << theme;
+    QTest::newRow("translucent, then a gradient while it scrolls")
+        << 5'000 << false << translucent << QBrush(gradient);
 }
 
 void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
     QFETCH(int, length);
     QFETCH(bool, historyFocused);
     QFETCH(QBrush, background);
+    QFETCH(QBrush, laterBackground);
     TextBox* result = box("txtFromDecResult");
     TextBox* input = box("txtFromDecInput");
     QWidget* viewport = result->viewport();
-    if (background.style() != Qt::NoBrush) {
+    auto setBackground = [&](const QBrush& brush) {
+        if (brush.style() == Qt::NoBrush)
+            return;
         QPalette colours = result->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive})
-            colours.setBrush(group, QPalette::Base, background);
+            colours.setBrush(group, QPalette::Base, brush);
         result->setPalette(colours);
-    }
+    };
+    setBackground(background);
     // What the window's backing store holds where the viewport is, as the window was last painted.
     auto shown = [&] {
         const QPoint at = viewport->mapTo(window_.get(), QPoint(0, 0));
@@ -755,6 +764,8 @@ void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
     command(longInput);
     expected += longInput + " ----> 1\n";
     for (int value = 100; value < 100 + 2 * linesShown; ++value) {
+        if (value == 100 + linesShown)
+            setBackground(laterBackground);
         command(QString::number(value));
         expected += QString::number(value) + " ----> " + QString::number(value, 2) + "\n";
         const QImage afterCommand = shown();

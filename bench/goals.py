@@ -6,7 +6,7 @@
 LOG is what scripts/run-benchmarks.sh printed: sections headed "== name". The figures come from
 - the start-up benchmark: its "radix-convert / floor" ratios of time to the first paint and VmRSS;
 - bench_history run offscreen: the ratio program / bare box of the command's own CPU work at 0
-  and 20,000 lines, and of the CPU until the paint;
+  and 20,000 lines, and of the CPU until the paint, each the median over the runs it made;
 - bench_longline: a command after one very long history line against one on an empty history
   (the higher of median against median and slowest against slowest), in each case and length;
 - any line "GOAL what: figure (goal <= limit): met|NOT met" that a benchmark prints itself, as the
@@ -16,6 +16,7 @@ figures say; "met" and "NOT met" are the answer.
 """
 
 import re
+import statistics
 import sys
 
 STARTUP_TIME = 1.02
@@ -63,15 +64,20 @@ def startup_goals(lines):
 
 
 def command_goals(lines):
-    ratios = {}
+    runs = {}
     for line in lines:
         match = HISTORY_ROW.match(line)
         if match:
-            ratios[int(match.group(1))] = (float(match.group(14)), float(match.group(11)))
+            runs.setdefault(int(match.group(1)), []).append(
+                (float(match.group(14)), float(match.group(11))))
+    ratios = {length: [statistics.median(run[figure] for run in measured) for figure in (0, 1)]
+              for length, measured in runs.items()}
     goals = []
     for length in COMMAND_CPU_LINES:
-        for what, figure in ((f"command CPU offscreen at {length:,} lines / bare box", 0),
-                             (f"  the same until painted at {length:,} lines", 1)):
+        count = len(runs.get(length, []))
+        over = f", median of {count} runs" if count > 1 else ""
+        for what, figure in ((f"command CPU offscreen at {length:,} lines / bare box{over}", 0),
+                             (f"  the same until painted at {length:,} lines{over}", 1)):
             if length in ratios:
                 goals.append((what, f"{ratios[length][figure]:.2f}x", f"{COMMAND_CPU}x",
                               verdict(ratios[length][figure], COMMAND_CPU)))

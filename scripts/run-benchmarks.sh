@@ -25,10 +25,13 @@ for bench in "$build_dir"/bench/bench_*; do
     if [ ! -f "$bench" ] || [ ! -x "$bench" ] || [ "${bench##*/}" = bench_history ]; then continue; fi
     run "$(basename "$bench")" "$bench"
 done
-# The command's CPU work alone, as the goal for it counts it; then under Xvfb, without and with a
-# listener.
-run "bench_history offscreen" env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen \
-    "$build_dir/bench/bench_history"
+# The command's CPU work alone, as the goal for it counts it, in three processes: where a process
+# lays out its memory moves its ratios by a few hundredths, and the goal takes their median. Then
+# under Xvfb, without and with a listener.
+# shellcheck disable=SC2016 # the inner script expands its own argument
+run "bench_history offscreen" sh -c 'for run in 1 2 3; do
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$1" || exit 1
+done' sh "$build_dir/bench/bench_history"
 run bench_history dbus-run-session -- "$here/bench/run_history_bench.py" "$build_dir"
 run startup python3 "$here/bench/startup/run_startup_bench.py" "$build_dir"
 run "key to screen" dbus-run-session -- "$here/bench/screen/run_screen_bench.py" "$build_dir"

@@ -298,11 +298,13 @@ class ScreenReaderTest(realwindow.RealWindowTest):
         program = self.d.launch("program", [])
         program.window, _ = self.d.wait_for_window(program, "Convert!")
         self.d.activate(program.window)
+        # The window opens with the focus in its decimal input, and Orca says both as it comes up.
+        # Both are waited for from before it came: a click on the input, already focused, says
+        # nothing, so whatever came between the two would be missed.
         self.said("Orca to speak the window", mark, r"Convert!")
-        mark = self.transcript.mark()
-        self.d.click(program.window, realwindow.DECIMAL_INPUT)
         self.said("Orca to speak the decimal input", mark, r"Decimal input")
-        self.ok("Orca speaks the window 'Convert!' and, once it is clicked, its decimal input")
+        self.d.click(program.window, realwindow.DECIMAL_INPUT)
+        self.ok("Orca speaks the window 'Convert!' and its decimal input, which has the focus")
         return program
 
     def choose(self, direction, *keys, newest=None):

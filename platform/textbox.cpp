@@ -14,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -112,6 +113,31 @@ TextBox::TextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::selectionChanged, this, &TextBox::selectionChangedByUser);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TextBox::selectionChangedByUser);
+    takeOverScrollBarLayout();
+}
+
+// Qt lays a scroll area's bars out again after every change of a bar's range, queued, to show or
+// hide them (QAbstractScrollArea's _q_showOrHideScrollBars, 6.4 to 6.11). That raises each bar's
+// container above the other, and so repaints both bars whole: after every command, whose line
+// grows the vertical range. Fusion's two bars then cost more to paint than all else a command
+// repaints (Qt 6.8).
+// Where no policy shows a bar as needed and the style's bars are not transient, that lay-out
+// changes nothing and is skipped. A Qt connected otherwise keeps its own. Goes when Qt raises
+// only a widget that is not on top already.
+void TextBox::takeOverScrollBarLayout() {
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        if (disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars())))
+            connect(bar, &QScrollBar::rangeChanged, this, &TextBox::layOutScrollBarsIfNeeded,
+                    Qt::QueuedConnection);
+    }
+}
+
+void TextBox::layOutScrollBarsIfNeeded() {
+    const bool fixed = horizontalScrollBarPolicy() != Qt::ScrollBarAsNeeded &&
+                       verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded &&
+                       !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this);
+    if (!fixed)
+        QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars");
 }
 
 TextBox::~TextBox() {

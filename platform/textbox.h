@@ -92,6 +92,8 @@ private:
     bool drawnOverPlainColours() const;
     void applySelectionColours();
     void noteCaretFollowed();
+    void takeOverScrollBarLayout();
+    void layOutScrollBarsIfNeeded();
 
     bool upperCase_ = false;
     bool hideSelection_ = false;

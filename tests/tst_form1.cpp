@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <tuple>
+
 using platform::TextBox;
 
 namespace {
@@ -39,6 +41,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         count += event->type() == QEvent::KeyPress;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count += event->type() == QEvent::Paint;
         return QObject::eventFilter(watched, event);
     }
 };
@@ -83,6 +96,8 @@ private slots:
     void historyAfterALongLineShowsWhatAFullRepaintShows_data();
     void historyAfterALongLineShowsWhatAFullRepaintShows();
     void aCommandOfAHiddenPageShowsInTheShownBox();
+    void aCommandRepaintsOnlyTheScrollBarThatMoves();
+    void aBarShownAsNeededComesWithTheLines();
     void tabMovesThroughEachPageInOrder_data();
     void tabMovesThroughEachPageInOrder();
     void focusIsMarkedFromTheStart();
@@ -779,6 +794,68 @@ void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
 
 // A direction out of sight, as an assistive client may check it: its command adds the line to the
 // box in sight, which shows it at once as a repaint of the whole box would.
+// A command moves the vertical bar's slider and leaves the horizontal bar as it was: the box,
+// bars and frame, then shows what a repaint of the whole window shows, and the horizontal bar is
+// not painted again. (Qt lays a scroll area's bars out anew after a range changes, and that
+// repainted both bars after every command.)
+void TestForm1::aCommandRepaintsOnlyTheScrollBarThatMoves() {
+    TextBox* result = box("txtFromDecResult");
+    PaintCounter across;
+    PaintCounter down;
+    result->horizontalScrollBar()->installEventFilter(&across);
+    result->verticalScrollBar()->installEventFilter(&down);
+    auto shown = [&] {
+        const QPoint at = result->mapTo(window_.get(), QPoint(0, 0));
+        return window_->screen()
+            ->grabWindow(window_->winId(), at.x(), at.y(), result->width(), result->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const int linesShown = result->viewport()->height() / result->fontMetrics().lineSpacing();
+    auto state = [](const QScrollBar* bar) {
+        return std::tuple(bar->minimum(), bar->maximum(), bar->pageStep(), bar->value());
+    };
+    // The first command sets the box's colours for its hidden selection, which repaints it whole.
+    convert("radioButtonFromDecToBin", "1");
+    QCoreApplication::processEvents();
+    int unchanged = 0;
+    for (int value = 2; value < 3 * linesShown; ++value) {
+        const auto downBefore = state(result->verticalScrollBar());
+        const auto acrossBefore = state(result->horizontalScrollBar());
+        across.count = down.count = 0;
+        convert("radioButtonFromDecToBin", QString::number(value));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(); // the bars' lay-out, queued after a range change
+        if (state(result->verticalScrollBar()) != downBefore)
+            QVERIFY(down.count > 0);
+        if (state(result->horizontalScrollBar()) == acrossBefore) {
+            QCOMPARE(across.count, 0);
+            ++unchanged;
+        }
+        const QImage afterCommand = shown();
+        window_->repaint();
+        QCOMPARE(afterCommand, shown());
+    }
+    QVERIFY(result->verticalScrollBar()->value() > 0);
+    QVERIFY(unchanged > linesShown);
+}
+
+// A text box whose bar is shown as needed still shows it once its lines overflow it, and hides
+// it once they are gone.
+void TestForm1::aBarShownAsNeededComesWithTheLines() {
+    TextBox box;
+    box.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    box.resize(200, 100);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(!box.verticalScrollBar()->isVisible());
+    for (int line = 0; line < 40; ++line)
+        box.appendText(QStringLiteral("line\n"));
+    QTRY_VERIFY(box.verticalScrollBar()->isVisible());
+    box.setText(QString());
+    QTRY_VERIFY(!box.verticalScrollBar()->isVisible());
+}
+
 void TestForm1::aCommandOfAHiddenPageShowsInTheShownBox() {
     get<QTabWidget>("tabControl1")->setCurrentIndex(0);
     QWidget* viewport = box("txtFromDecResult")->viewport();

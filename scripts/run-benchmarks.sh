@@ -25,8 +25,8 @@ for bench in "$build_dir"/bench/bench_*; do
     if [ ! -f "$bench" ] || [ ! -x "$bench" ] || [ "${bench##*/}" = bench_history ]; then continue; fi
     run "$(basename "$bench")" "$bench"
 done
-# The command's CPU work alone, as the goal for it counts it, in three processes: where a process
-# lays out its memory moves its ratios by a few hundredths, and the goal takes their median. Then
+# The command's CPU work alone, as the goal for it counts it, in three processes: one process's
+# ratios differ from the next one's by a few hundredths, and the goal takes their median. Then
 # under Xvfb, without and with a listener.
 # shellcheck disable=SC2016 # the inner script expands its own argument
 run "bench_history offscreen" sh -c 'for run in 1 2 3; do

@@ -6,8 +6,9 @@
 // two windows alternate, so each ratio compares times taken at the same moment. Beside the
 // wall-clock time it gives the process's CPU time, steadier on a busy machine, and the CPU time
 // of the command's own work: until "Convert!" returns, before the event loop paints. Painting
-// costs both windows the same and some thirty times the command's work, so only the last figure
-// shows what the program adds; its goal is printed beside it. The exit status says only whether
+// costs ten to forty times the command's work, and the program paints less than the floor (only the
+// lines and the scroll bar that changed), so the last figure alone shows what the program adds
+// before it paints; its goal is printed beside it. The exit status says only whether
 // the windows behaved, never how fast they were. bench/run_history_bench.py runs it offscreen,
 // under Xvfb, and under Xvfb with an AT-SPI listener, and prints the three side by side.
 

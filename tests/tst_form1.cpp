@@ -34,26 +34,30 @@ QString inputFor(const QString& direction) {
     return QLatin1String(pages[pageOf(direction)].input);
 }
 
-class KeyPressCounter : public QObject {
+// What the window's backing store holds where the widget is, as the window was last painted.
+QImage backingStoreUnder(QWidget* window, const QWidget* widget) {
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Counts the events of one type that reach the objects it filters.
+class EventCounter : public QObject {
 public:
+    explicit EventCounter(QEvent::Type type)
+        : type_(type) {}
     int count = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        count += event->type() == QEvent::KeyPress;
+        count += event->type() == type_;
         return QObject::eventFilter(watched, event);
     }
-};
 
-class PaintCounter : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        count += event->type() == QEvent::Paint;
-        return QObject::eventFilter(watched, event);
-    }
+private:
+    QEvent::Type type_;
 };
 
 } // namespace
@@ -740,14 +744,7 @@ void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
         result->setPalette(colours);
     };
     setBackground(background);
-    // What the window's backing store holds where the viewport is, as the window was last painted.
-    auto shown = [&] {
-        const QPoint at = viewport->mapTo(window_.get(), QPoint(0, 0));
-        return window_->screen()
-            ->grabWindow(window_->winId(), at.x(), at.y(), viewport->width(), viewport->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    auto shown = [&] { return backingStoreUnder(window_.get(), viewport); };
     auto repainted = [&] {
         viewport->repaint();
         return shown();
@@ -800,17 +797,11 @@ void TestForm1::historyAfterALongLineShowsWhatAFullRepaintShows() {
 // repainted both bars after every command.)
 void TestForm1::aCommandRepaintsOnlyTheScrollBarThatMoves() {
     TextBox* result = box("txtFromDecResult");
-    PaintCounter across;
-    PaintCounter down;
+    EventCounter across(QEvent::Paint);
+    EventCounter down(QEvent::Paint);
     result->horizontalScrollBar()->installEventFilter(&across);
     result->verticalScrollBar()->installEventFilter(&down);
-    auto shown = [&] {
-        const QPoint at = result->mapTo(window_.get(), QPoint(0, 0));
-        return window_->screen()
-            ->grabWindow(window_->winId(), at.x(), at.y(), result->width(), result->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    auto shown = [&] { return backingStoreUnder(window_.get(), result); };
     const int linesShown = result->viewport()->height() / result->fontMetrics().lineSpacing();
     auto state = [](const QScrollBar* bar) {
         return std::tuple(bar->minimum(), bar->maximum(), bar->pageStep(), bar->value());
@@ -1061,7 +1052,7 @@ void TestForm1::allFourArrowKeysMoveInAToGroup() {
     l->setChecked(true);
     l->setFocus();
     // A key the group cannot use goes on to each ancestor once.
-    KeyPressCounter ancestors;
+    EventCounter ancestors(QEvent::KeyPress);
     int ancestorCount = 0;
     for (QWidget* ancestor = l->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         ancestor->installEventFilter(&ancestors);

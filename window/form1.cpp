@@ -799,7 +799,8 @@ void Form1::describeNewestLine(QObject* focused) const {
 // focus, so from Qt 6.8 the line is announced instead.
 void Form1::announceResult(const QRadioButton* widthBefore) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    qtfixes::announce(this, spokenNewestLine());
+    if (qtfixes::announcementsHeard())
+        qtfixes::announce(this, spokenNewestLine());
 #endif
     if (const QRadioButton* width = shownWidth(); width != widthBefore)
         qtfixes::announce(this,
